@@ -1,0 +1,259 @@
+#include "vela/dsp/FreeEq.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vela
+{
+
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    // Butterworth section Q values, row n - 1 for a cascade of n sections (order 2n).
+    constexpr double bw[4][4] = {
+        { 0.7071, 0.0, 0.0, 0.0 },
+        { 0.5412, 1.3066, 0.0, 0.0 },
+        { 0.5176, 0.7071, 1.9319, 0.0 },
+        { 0.5098, 0.6013, 0.9, 2.5629 },
+    };
+
+    void store (Biquad& s, double b0, double b1, double b2, double a1, double a2)
+    {
+        s.b0 = (float) b0;
+        s.b1 = (float) b1;
+        s.b2 = (float) b2;
+        s.a1 = (float) a1;
+        s.a2 = (float) a2;
+    }
+
+    int roundHalfEven (double v) { return (int) std::lrint (v); }
+
+    bool sameBits (const std::array<float, 5>& a, const std::array<float, 5>& b)
+    {
+        return std::memcmp (a.data(), b.data(), sizeof (float) * a.size()) == 0;
+    }
+} // namespace
+
+juce::String FreeEq::pid (int band, const char* suffix, const juce::String& prefix)
+{
+    return prefix + juce::String (band + 1) + suffix;
+}
+
+int FreeEq::design (Biquad* sections, int type, double sampleRate, double freq, double q, double gainDb)
+{
+    const double fc = std::min (freq, 0.45 * sampleRate);
+    const double w = 2.0 * pi * fc / sampleRate;
+    const double cosw = std::cos (w);
+    const double sinw = std::sin (w);
+
+    switch (type)
+    {
+        case lowShelf:
+        case highShelf:
+        {
+            const double A = std::pow (10.0, gainDb / 40.0);
+            const double beta = 2.0 * std::sqrt (A) * sinw * 0.5 * std::sqrt (2.0);
+
+            if (type == lowShelf)
+            {
+                const double a0 = (A + 1) + (A - 1) * cosw + beta;
+                store (sections[0],
+                       A * ((A + 1) - (A - 1) * cosw + beta) / a0,
+                       2 * A * ((A - 1) - (A + 1) * cosw) / a0,
+                       A * ((A + 1) - (A - 1) * cosw - beta) / a0,
+                       -2 * ((A - 1) + (A + 1) * cosw) / a0,
+                       ((A + 1) + (A - 1) * cosw - beta) / a0);
+            }
+            else
+            {
+                const double a0 = (A + 1) - (A - 1) * cosw + beta;
+                store (sections[0],
+                       A * ((A + 1) + (A - 1) * cosw + beta) / a0,
+                       -2 * A * ((A - 1) + (A + 1) * cosw) / a0,
+                       A * ((A + 1) + (A - 1) * cosw - beta) / a0,
+                       2 * ((A - 1) - (A + 1) * cosw) / a0,
+                       ((A + 1) - (A - 1) * cosw - beta) / a0);
+            }
+            return 1;
+        }
+
+        case highPass:
+        case lowPass:
+        {
+            const int n = juce::jlimit (1, 4, roundHalfEven (q));
+
+            for (int s = 0; s < n; ++s)
+            {
+                const double alpha = sinw / (2.0 * bw[n - 1][s]);
+                const double a0 = 1.0 + alpha;
+                const double b0 = (type == highPass ? (1.0 + cosw) : (1.0 - cosw)) / 2.0 / a0;
+                const double b1 = (type == highPass ? -(1.0 + cosw) : (1.0 - cosw)) / a0;
+                store (sections[s], b0, b1, b0, -2.0 * cosw / a0, (1.0 - alpha) / a0);
+            }
+            return n;
+        }
+
+        case air:
+        {
+            // First-order high shelf whose low end also moves by a tenth of the boost.
+            const double V = std::pow (10.0, std::abs (gainDb) / 20.0) - 1.0;
+            const double G = V + 1.0;
+            const double K = std::tan (pi * fc / sampleRate);
+            const double Kp = (1.0 + 0.1 * V) * K;
+
+            if (gainDb >= 0.0)
+                store (sections[0], (Kp + G) / (K + 1), (Kp - G) / (K + 1), 0.0, (K - 1) / (K + 1), 0.0);
+            else
+            {
+                const double D = Kp + G;
+                store (sections[0], (K + 1) / D, (K - 1) / D, 0.0, (Kp - G) / D, 0.0);
+            }
+            return 1;
+        }
+
+        default:
+        {
+            const double A = std::pow (10.0, gainDb / 40.0);
+            const double alpha = sinw / (2.0 * q);
+            const double a0 = 1.0 + alpha / A;
+            const double b1 = -2.0 * cosw / a0;
+            store (sections[0], (1.0 + alpha * A) / a0, b1, (1.0 - alpha * A) / a0, b1, (1.0 - alpha / A) / a0);
+            return 1;
+        }
+    }
+}
+
+void FreeEq::bind (juce::AudioProcessorValueTreeState& parameters, const juce::String& prefix)
+{
+    eqBypass = parameters.getRawParameterValue (prefix + "byp");
+
+    for (int band = 0; band < numBands; ++band)
+        for (int s = 0; s < numSuffixes; ++s)
+            bandParams[(size_t) s][(size_t) band] = parameters.getRawParameterValue (pid (band, suffixes[s], prefix));
+}
+
+float FreeEq::raw (Suffix suffix, int band) const noexcept
+{
+    const auto* p = bandParams[(size_t) suffix][(size_t) band];
+    return p != nullptr ? p->load (std::memory_order_relaxed) : 0.0f;
+}
+
+void FreeEq::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        sectionsInUse[(size_t) band] = std::max (sectionsInUse[(size_t) band], 1);
+        lastSeen[(size_t) band][0] = -1.0f;
+
+        for (auto& channel : sections[(size_t) band])
+            for (auto& s : channel)
+                s.clearState();
+    }
+}
+
+void FreeEq::update()
+{
+    anyActive = false;
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto b = (size_t) band;
+        const int type = roundHalfEven (raw (sType, band));
+        const float gainDb = raw (sGain, band);
+        const bool isActive = raw (sOn, band) > 0.5f && raw (sBypass, band) < 0.5f
+                              && (std::abs (gainDb) > 0.02f || type == highPass || type == lowPass);
+
+        const std::array<float, 5> row { isActive ? 1.0f : 0.0f, raw (sFreq, band), gainDb, raw (sQ, band), (float) type };
+
+        if (! sameBits (row, lastSeen[b]))
+        {
+            lastSeen[b] = row;
+            const int oldCount = sectionsInUse[b];
+            int count = oldCount;
+
+            for (size_t channel = 0; channel < 2; ++channel)
+            {
+                auto& chain = sections[b][channel];
+                count = design (chain.data(), type, sampleRate, row[1], row[3], row[2]);
+
+                for (int s = oldCount; s < count; ++s)
+                    chain[(size_t) s].clearState();
+
+                if (! isActive)
+                    for (auto& s : chain)
+                        s.clearState();
+            }
+
+            sectionsInUse[b] = count;
+        }
+
+        active[b] = isActive;
+        anyActive = anyActive || isActive;
+    }
+
+    if (eqBypass != nullptr && eqBypass->load (std::memory_order_relaxed) > 0.5f)
+        anyActive = false;
+}
+
+void FreeEq::processSolo (juce::AudioBuffer<float>& buffer)
+{
+    const int band = solo.load (std::memory_order_relaxed);
+
+    if (band < 0 || band >= numBands)
+    {
+        primed = false;
+        return;
+    }
+
+    const double fc = juce::jlimit (20.0, 0.45 * sampleRate, (double) raw (sFreq, band));
+    const int type = roundHalfEven (raw (sType, band));
+    const double w = 2.0 * pi * fc / sampleRate;
+    const double cosw = std::cos (w);
+    double alpha = std::sin (w) / 1.4142;
+    double b0, b1, b2;
+
+    if (type == lowShelf || type == highPass)
+    {
+        b0 = b2 = (1.0 - cosw) / 2.0;
+        b1 = 1.0 - cosw;
+    }
+    else if (type == highShelf || type == lowPass || type == air)
+    {
+        b0 = b2 = (1.0 + cosw) / 2.0;
+        b1 = -(1.0 + cosw);
+    }
+    else
+    {
+        const double q = juce::jlimit (1.0, 30.0, (double) raw (sQ, band));
+        alpha = std::sin (w) / (2.0 * q);
+        b0 = alpha;
+        b1 = 0.0;
+        b2 = -alpha;
+    }
+
+    const double a0 = 1.0 + alpha;
+
+    for (auto& s : soloSections)
+        store (s, b0 / a0, b1 / a0, b2 / a0, -2.0 * cosw / a0, (1.0 - alpha) / a0);
+
+    if (! primed)
+    {
+        for (auto& s : soloSections)
+            s.clearState();
+        primed = true;
+    }
+
+    for (int channel = 0; channel < std::min (2, buffer.getNumChannels()); ++channel)
+    {
+        auto* data = buffer.getWritePointer (channel);
+        auto& section = soloSections[(size_t) channel];
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            data[i] = section.process (data[i]);
+    }
+}
+
+} // namespace vela

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "vela/dsp/Biquad.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+namespace vela
+{
+
+/** The eight-band equaliser of the wet signal and the "solo" listening filter.
+
+    A band is not an object: it is six parameters ("on", "f", "g", "q", "byp", "t") named by
+    pid(). Once per block update() compares each band's values bit for bit with the ones it last
+    designed and redesigns only the bands that changed; process() then runs a sample through the
+    active bands. design() is the one filter-design routine, shared with the editor's EQ graph.
+    Bell and shelf designs are the RBJ cookbook forms; the passes are Butterworth cascades. */
+class FreeEq
+{
+public:
+    static constexpr int numBands = 8;
+    static constexpr int maxSections = 4;
+
+    enum Type { bell = 0, lowShelf, highShelf, highPass, lowPass, air };
+
+    /** prefix + (band + 1) + suffix, e.g. pid (0, "on") == "fq1on". */
+    static juce::String pid (int band, const char* suffix, const juce::String& prefix = "fq");
+
+    /** Fills up to four consecutive sections' coefficients (states untouched) for a band of the
+        given type and returns how many it filled. Pure; callable from any thread. */
+    static int design (Biquad* sections, int type, double sampleRate, double freq, double q, double gainDb);
+
+    /** Looks up "fqbyp" and the 48 band parameters; a missing ID leaves a null pointer. */
+    void bind (juce::AudioProcessorValueTreeState& parameters, const juce::String& prefix = "fq");
+
+    /** Sizes for a new rate: every band is redesigned at the next update, all states cleared. */
+    void prepare (double newSampleRate);
+
+    /** The per-block band update; ends with the global EQ bypass, which silences the EQ without
+        touching its coefficients or states. */
+    void update();
+
+    float process (float x, int channel) noexcept
+    {
+        if (! anyActive)
+            return x;
+
+        for (int band = 0; band < numBands; ++band)
+        {
+            if (! active[(size_t) band])
+                continue;
+
+            auto* chain = sections[(size_t) band][(size_t) channel].data();
+
+            for (int s = 0; s < sectionsInUse[(size_t) band]; ++s)
+                x = chain[s].process (x);
+        }
+
+        return x;
+    }
+
+    /** The solo listening filter over the final output: runs while `solo` holds a band 0 to 7. */
+    void processSolo (juce::AudioBuffer<float>& buffer);
+
+    bool isAnyBandActive() const noexcept { return anyActive; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    std::atomic<int> solo { -1 };
+
+private:
+    enum Suffix { sOn = 0, sFreq, sGain, sQ, sBypass, sType, numSuffixes };
+    static constexpr const char* suffixes[numSuffixes] = { "on", "f", "g", "q", "byp", "t" };
+
+    float raw (Suffix suffix, int band) const noexcept;
+
+    std::atomic<float>* eqBypass = nullptr;
+    std::array<std::array<std::atomic<float>*, numBands>, numSuffixes> bandParams {};
+
+    std::array<Biquad, 2> soloSections {};
+    bool primed = false;
+
+    std::array<std::array<std::array<Biquad, maxSections>, 2>, numBands> sections {};
+    std::array<int, numBands> sectionsInUse {};
+    std::array<bool, numBands> active {};
+    bool anyActive = false;
+
+    // Per band: active (1 or 0), frequency, gain, q, type; -1 in the first column forces a redesign.
+    std::array<std::array<float, 5>, numBands> lastSeen {};
+
+    double sampleRate = 48000.0;
+};
+
+} // namespace vela
