@@ -1,0 +1,133 @@
+#include "vela/dsp/OctaveUp.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace vela
+{
+
+namespace
+{
+    // FFTW's planner is not re-entrant: plans are made and destroyed under one lock.
+    std::mutex& plannerLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+
+    template <typename T>
+    T* allocate (int count)
+    {
+        auto* p = static_cast<T*> (fftwf_malloc (sizeof (T) * (size_t) count));
+        std::fill_n (reinterpret_cast<char*> (p), sizeof (T) * (size_t) count, 0);
+        return p;
+    }
+} // namespace
+
+OctaveUp::~OctaveUp()
+{
+    destroyPlans();
+}
+
+void OctaveUp::destroyPlans() noexcept
+{
+    std::lock_guard<std::mutex> lock (plannerLock());
+
+    if (forward != nullptr)
+        fftwf_destroy_plan (forward);
+    if (inverse != nullptr)
+        fftwf_destroy_plan (inverse);
+
+    forward = inverse = nullptr;
+}
+
+void OctaveUp::prepare (double sampleRate)
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    order = 12 + (sampleRate > 60000.0 ? 1 : 0);
+    N = 1 << order;
+    hop = N / 4;
+
+    destroyPlans();
+
+    window.reset (allocate<float> (N));
+    inputFifo.reset (allocate<float> (N));
+    outputFifo.reset (allocate<float> (N));
+    taper.reset (allocate<float> (N));
+    synthesisWindow.reset (allocate<float> (N));
+    time.reset (allocate<float> (2 * N));
+    spectrum.reset (allocate<fftwf_complex> (N + 1));
+    shifted.reset (allocate<fftwf_complex> (N / 2 + 1));
+    shiftedTime.reset (allocate<float> (N));
+
+    {
+        std::lock_guard<std::mutex> lock (plannerLock());
+        forward = fftwf_plan_dft_r2c_1d (2 * N, time.get(), spectrum.get(), FFTW_ESTIMATE);
+        inverse = fftwf_plan_dft_c2r_1d (N, shifted.get(), shiftedTime.get(), FFTW_ESTIMATE);
+    }
+
+    for (int i = 0; i < N; ++i)
+    {
+        window[i] = 0.5f - 0.5f * std::cos (2.0f * (float) pi * (float) i / (float) N);
+
+        if (i < N / 2)
+            taper[i] = 1.0f;
+        else if (i < 3 * N / 4)
+            taper[i] = (float) (0.5 + 0.5 * std::cos (pi * (i - N / 2) / (N / 4)));
+        else
+            taper[i] = 0.0f;
+
+        synthesisWindow[i] = taper[i] * gain / (float) N;
+    }
+
+    reset();
+}
+
+void OctaveUp::reset() noexcept
+{
+    std::fill_n (inputFifo.get(), N, 0.0f);
+    std::fill_n (outputFifo.get(), N, 0.0f);
+    position = 0;
+    hopCounter = 0;
+}
+
+void OctaveUp::frame() noexcept
+{
+    const int mask = N - 1;
+
+    // position now points at the oldest input sample
+    for (int i = 0; i < N; ++i)
+        time[i] = inputFifo[(position + i) & mask] * window[i];
+
+    fftwf_execute (forward);
+
+    // Bins 1 to N/2 only: analysis content above fs/4 would land above Nyquist.
+    shifted[0][0] = shifted[0][1] = 0.0f;
+
+    for (int k = 1; k <= N / 2; ++k)
+    {
+        const float re = spectrum[k][0];
+        const float im = spectrum[k][1];
+        const float magnitude = std::sqrt (re * re + im * im);
+
+        // X^2 / |X|: the same magnitude with the phase doubled
+        if (magnitude <= 1e-12f)
+            shifted[k][0] = shifted[k][1] = 0.0f;
+        else
+        {
+            shifted[k][0] = (re * re - im * im) / magnitude;
+            shifted[k][1] = (2.0f * re * im) / magnitude;
+        }
+    }
+
+    shifted[N / 2][1] = 0.0f;
+
+    fftwf_execute (inverse);
+
+    // The taper is zero from 3N/4 on.
+    for (int i = 0; i < 3 * N / 4; ++i)
+        outputFifo[(position + i) & mask] += shiftedTime[i] * synthesisWindow[i];
+}
+
+} // namespace vela
