@@ -390,22 +390,27 @@ void Reverb::readLines (const int* lengths, const float* offsets, float* y) cons
         store (&fraction[g], p - __builtin_convertvector (k, v4f));
     }
 
-    alignas (16) float xm1[numLines], x0[numLines], x1[numLines], x2[numLines];
-
-    for (int i = 0; i < numLines; ++i)
-    {
-        const float* line = memory + i * stride;
-        const int r = linePos - whole[i];
-        xm1[i] = line[(r + 1) & lineMask];
-        x0[i] = line[r & lineMask];
-        x1[i] = line[(r - 1) & lineMask];
-        x2[i] = line[(r - 2) & lineMask];
-    }
-
-    // Four-point cubic Hermite interpolation.
+    // Each line's four neighbouring samples are one load, [x2, x1, x0, x-1] in memory order;
+    // four lines' loads transpose into one vector per neighbour.
     for (int g = 0; g < numLines; g += 4)
     {
-        const v4f a = load (&xm1[g]), b = load (&x0[g]), c = load (&x1[g]), d = load (&x2[g]);
+        v4f rows[4];
+
+        for (int j = 0; j < 4; ++j)
+        {
+            const float* line = memory + (g + j) * stride;
+            const int oldest = (linePos - whole[g + j] - 2) & lineMask;
+
+            if (oldest <= lineMask - 3)
+                rows[j] = load (line + oldest);
+            else
+                rows[j] = v4f { line[oldest], line[(oldest + 1) & lineMask], line[(oldest + 2) & lineMask], line[(oldest + 3) & lineMask] };
+        }
+
+        transpose (rows[0], rows[1], rows[2], rows[3]);
+        const v4f d = rows[0], c = rows[1], b = rows[2], a = rows[3]; // x2, x1, x0, x-1
+
+        // Four-point cubic Hermite interpolation.
         const v4f f = load (&fraction[g]);
         const v4f c1 = 0.5f * (c - a);
         const v4f c2 = a - 2.5f * b + 2.0f * c - 0.5f * d;
@@ -435,7 +440,7 @@ void Reverb::processLines (float dL, float dR, float newWeight, float& lateL, fl
             v4f phase = load (&lfoPhase[(size_t) g]) + load (&lfoIncrement[(size_t) g]);
             phase = phase > twoPi ? phase - twoPi : phase;
             store (&lfoPhase[(size_t) g], phase);
-            store (&offsets[g], simd::sin (phase) * load (&lfoDepth[(size_t) g]) * modDepthSamples);
+            store (&offsets[g], sinOfPhase (phase) * load (&lfoDepth[(size_t) g]) * modDepthSamples);
         }
 
         readLines (lineLength.data(), offsets, y);

@@ -29,30 +29,39 @@ inline v4f shuffle (v4f v, v4i order) noexcept
    #endif
 }
 
+/** Lanes picked from a (indices 0-3) and b (4-7). */
+template <int i0, int i1, int i2, int i3>
+inline v4f shuffle2 (v4f a, v4f b) noexcept
+{
+   #if defined (__clang__)
+    return __builtin_shufflevector (a, b, i0, i1, i2, i3);
+   #else
+    return __builtin_shuffle (a, b, v4i { i0, i1, i2, i3 });
+   #endif
+}
+
+/** Rows to columns: afterwards a holds the first lanes of a, b, c, d, and so on. */
+inline void transpose (v4f& a, v4f& b, v4f& c, v4f& d) noexcept
+{
+    const v4f t0 = shuffle2<0, 4, 1, 5> (a, b), t1 = shuffle2<0, 4, 1, 5> (c, d);
+    const v4f t2 = shuffle2<2, 6, 3, 7> (a, b), t3 = shuffle2<2, 6, 3, 7> (c, d);
+    a = shuffle2<0, 1, 4, 5> (t0, t1);
+    b = shuffle2<2, 3, 6, 7> (t0, t1);
+    c = shuffle2<0, 1, 4, 5> (t2, t3);
+    d = shuffle2<2, 3, 6, 7> (t2, t3);
+}
+
 inline float sum (v4f v) noexcept { return (v[0] + v[1]) + (v[2] + v[3]); }
 
-/** Sine of four floats: Cephes' sinf (reduction by pi/4 in three parts, degree-7 sine and
-    degree-8 cosine polynomials), about 1 ulp for |x| up to several thousand. */
-inline v4f sin (v4f x) noexcept
+/** Sine of an oscillator phase in [0, 2 pi]: sin(x) = sin(pi - x), and pi - x lies in [-pi, pi],
+    where an odd degree-13 polynomial (least-squares fit, 1.5e-9 in exact arithmetic) gives about
+    1e-7 absolute in float: within a few ulp of the library sine, at a fifth of its cost. */
+inline v4f sinOfPhase (v4f phase) noexcept
 {
-    const v4i signBit = (v4i) x & (int) 0x80000000;
-    x = (v4f) ((v4i) x & 0x7fffffff);
-
-    v4i j = __builtin_convertvector (x * 1.27323954473516f, v4i); // x * 4/pi, truncated
-    j = (j + 1) & ~1;
-    const v4f y = __builtin_convertvector (j, v4f);
-    const v4i flip = (j & 4) << 29;
-    const v4i useSine = (j & 2) == 0;
-
-    x = ((x - y * 0.78515625f) - y * 2.4187564849853515625e-4f) - y * 3.77489497744594108e-8f;
+    const v4f x = 3.14159265358979f - phase;
     const v4f z = x * x;
-
-    const v4f cosine = ((2.443315711809948e-5f * z - 1.388731625493765e-3f) * z + 4.166664568298827e-2f) * z * z
-                       - 0.5f * z + 1.0f;
-    const v4f sine = ((-1.9515295891e-4f * z + 8.3321608736e-3f) * z - 1.6666654611e-1f) * z * x + x;
-
-    const v4f r = useSine ? sine : cosine;
-    return (v4f) ((v4i) r ^ signBit ^ flip);
+    return x * (9.9999999306e-01f + z * (-1.6666664183e-01f + z * (8.3333072329e-03f + z * (-1.9840047567e-04f
+                + z * (2.7527659963e-06f + z * (-2.4662593919e-08f + z * 1.3407088692e-10f))))));
 }
 
 } // namespace vela::simd
