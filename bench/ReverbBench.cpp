@@ -51,13 +51,59 @@ void reverbCore (benchmark::State& state)
             benchmark::DoNotOptimize (reverb.processSample (left[(size_t) i], right[(size_t) i]));
     }
 
-    state.SetItemsProcessed (state.iterations() * blockSize);
-    state.counters["ns/sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ns/sample"] = benchmark::Counter (0); // replaced below by the per-item time
+    // Seconds per stereo sample, printed with an SI prefix ("60n" = 60 ns).
+    state.counters["per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+// The whole block at 48 kHz stereo, block 512: Hall, shimmer 50 %, four EQ bands of different
+// types, duck 6 dB keyed by a loud input. Reports CPU milliseconds per second of audio.
+void processBlock (benchmark::State& state)
+{
+    ReverbProcessor processor;
+    const auto set = [&processor] (const juce::String& id, float value) {
+        auto* p = processor.parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    };
+    set ("shimmer", 50);
+    set ("duck", 6);
+    const float bands[4][4] = { { 0, 800, 4, 1 }, { 1, 120, 3, 1 }, { 3, 60, 0, 2 }, { 5, 9000, 2, 1 } }; // type, Hz, dB, q
+    for (int b = 0; b < 4; ++b)
+    {
+        set (vela::FreeEq::pid (b, "on"), 1);
+        set (vela::FreeEq::pid (b, "t"), bands[b][0]);
+        set (vela::FreeEq::pid (b, "f"), bands[b][1]);
+        set (vela::FreeEq::pid (b, "g"), bands[b][2]);
+        set (vela::FreeEq::pid (b, "q"), bands[b][3]);
+    }
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    const auto left = noise (blockSize, 3), right = noise (blockSize, 4);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto fill = [&] {
+        buffer.copyFrom (0, 0, left.data(), blockSize, 1.6f); // peaks near 0.8
+        buffer.copyFrom (1, 0, right.data(), blockSize, 1.6f);
+    };
+
+    for (int b = 0; b < 200; ++b)
+    {
+        fill();
+        processor.processBlock (buffer, midi);
+    }
+
+    for (auto _ : state)
+    {
+        fill();
+        processor.processBlock (buffer, midi);
+    }
+
+    // Seconds of CPU per second of audio, shown as milliseconds by the "m" prefix.
+    state.counters["cpu_per_audio_second"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
+BENCHMARK (processBlock)->Unit (benchmark::kMicrosecond);
 BENCHMARK (reverbCore)->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 0, 50 } })->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

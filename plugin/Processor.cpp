@@ -134,14 +134,199 @@ bool ReverbProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void ReverbProcessor::prepareToPlay (double sampleRate, int)
 {
     currentSampleRate = sampleRate;
+
+    writeReverbSettings();
+    reverb.prepare (sampleRate);
+
+    for (auto* section : { &highCut[0], &highCut[1], &lowCut[0], &lowCut[1] })
+        section->clearState();
+
+    eq.prepare (sampleRate);
+
+    lastHighCutHz = lastLowCutHz = -1.0f;
+    duckEnvelope = 0.0f;
+    duckHeldPeak = 0.0001f;
+    duckGain = 1.0f;
+    smoothedOut = std::pow (10.0f, raw.out->load() / 20.0f);
+    smoothedMix = raw.mix->load() * 0.01f;
+    smoothedBypass = raw.bypass->load() > 0.5f ? 0.0f : 1.0f;
+
     setLatencySamples (0);
 }
 
 void ReverbProcessor::releaseResources() {}
 
-void ReverbProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+void ReverbProcessor::writeReverbSettings() noexcept
 {
-    // The audio path is not wired yet: the buffer passes through untouched.
+    reverb.mode = (int) std::lrint (raw.mode->load());
+    reverb.size = raw.size->load() * 0.01f;
+    reverb.decay = raw.decay->load();
+    reverb.pre = raw.pre->load();
+    reverb.damp = raw.damp->load() * 0.01f;
+    reverb.shimmer = raw.shimbyp->load() > 0.5f ? 0.0f : raw.shimmer->load() * 0.01f;
+}
+
+namespace
+{
+    // Second-order Butterworth (Q = 1/1.414) for the cut filters; only the coefficients change,
+    // the state carries on.
+    void designCut (vela::Biquad& section, bool highPass, double cornerHz, double sampleRate)
+    {
+        const double w = 2.0 * juce::MathConstants<double>::pi * cornerHz / sampleRate;
+        const double cosw = std::cos (w);
+        const double alpha = std::sin (w) / 1.414;
+        const double a0 = 1.0 + alpha;
+
+        section.b0 = section.b2 = (float) ((highPass ? 1.0 + cosw : 1.0 - cosw) / 2.0 / a0);
+        section.b1 = (float) ((highPass ? -(1.0 + cosw) : 1.0 - cosw) / a0);
+        section.a1 = (float) (-2.0 * cosw / a0);
+        section.a2 = (float) ((1.0 - alpha) / a0);
+    }
+} // namespace
+
+void ReverbProcessor::updateCutFilters() noexcept
+{
+    const float highHz = std::min (raw.high->load(), (float) (0.45 * currentSampleRate));
+    const float lowHz = raw.low->load();
+
+    if (lowHz != lastLowCutHz)
+    {
+        for (auto& section : lowCut)
+            designCut (section, true, lowHz, currentSampleRate);
+        lastLowCutHz = lowHz;
+    }
+
+    if (highHz != lastHighCutHz)
+    {
+        for (auto& section : highCut)
+            designCut (section, false, highHz, currentSampleRate);
+        lastHighCutHz = highHz;
+    }
+}
+
+void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int numInputs = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+    const int numOutputs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
+
+    if (numInputs == 0 || numOutputs == 0)
+        return;
+
+    writeReverbSettings();
+    reverb.apply (false);
+    eq.update();
+    updateCutFilters();
+
+    // Block constants
+    const double sr = currentSampleRate;
+    const auto c = [sr] (double seconds) { return (float) (1.0 - std::exp (-1.0 / (seconds * sr))); };
+
+    const float width = raw.width->load() * 0.01f;
+    const float duckDb = raw.duckbyp->load() > 0.5f ? 0.0f : raw.duck->load();
+    const float mixTarget = raw.mix->load() * 0.01f;
+    const float bypassTarget = raw.bypass->load() > 0.5f ? 0.0f : 1.0f;
+    const float outTarget = std::pow (10.0f, raw.out->load() / 20.0f);
+    const bool autoRelease = raw.duckauto->load() > 0.5f;
+    const float releaseMs = autoRelease ? juce::jlimit (120.0f, 1200.0f, raw.decay->load() * 200.0f) : raw.duckrel->load();
+    const int holdSamples = autoRelease ? (int) (0.2 * sr) : 0;
+    const float envelopeAttack = (float) (1.0 - std::exp (-1.0 / (0.002 * sr)));
+    const float envelopeRelease = (float) (1.0 - std::exp (-1.0 / (0.06 * sr)));
+    const float cHeld = c (8.0);
+    const float cAttack = c (0.015);
+    const float cRelease = c (releaseMs * 0.001);
+    const float cSmooth = c (0.02);
+
+    const float* inLeft = buffer.getReadPointer (0);
+    const float* inRight = buffer.getReadPointer (numInputs >= 2 ? 1 : 0);
+    float* outLeft = buffer.getWritePointer (0);
+    float* outRight = numOutputs >= 2 ? buffer.getWritePointer (1) : nullptr;
+
+    const int numSamples = buffer.getNumSamples();
+    const int scopePosition = scope.position.load (std::memory_order_relaxed);
+    float smallestDuckGain = 1.0f, blockInputPeak = 0.0f, blockWetPeak = 0.0f;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const float inL = inLeft[n];
+        const float inR = inRight[n];
+
+        auto [L, R] = reverb.processSample (inL, inR);
+
+        L = eq.process (highCut[0].process (lowCut[0].process (L)), 0);
+        R = eq.process (highCut[1].process (lowCut[1].process (R)), 1);
+
+        const float mid = (L + R) * 0.5f;
+        const float side = (L - R) * 0.5f * width;
+        L = mid + side;
+        R = mid - side;
+
+        // Ducker keyed on the dry input: depth follows how close the input is to its recent peak.
+        const float x = std::max (std::abs (inL), std::abs (inR));
+        duckEnvelope += (x - duckEnvelope) * (x > duckEnvelope ? envelopeAttack : envelopeRelease);
+
+        if (duckEnvelope > duckHeldPeak)
+            duckHeldPeak = duckEnvelope;
+        else
+            duckHeldPeak += (std::max (0.0001f, duckEnvelope) - duckHeldPeak) * cHeld;
+
+        float duckTarget = 1.0f;
+        if (duckDb > 0.05f)
+        {
+            const float r = std::max (0.000001f, duckEnvelope) / std::max (0.000001f, duckHeldPeak);
+            const float depth = juce::jlimit (0.0f, 1.0f, (20.0f * std::log10 (r) + 30.0f) / 18.0f);
+            duckTarget = std::pow (10.0f, -depth * duckDb / 20.0f);
+        }
+
+        if (duckGain > duckTarget)
+        {
+            duckGain += (duckTarget - duckGain) * cAttack;
+            duckHoldCounter = holdSamples;
+        }
+        else if (duckHoldCounter > 0)
+            --duckHoldCounter;
+        else
+            duckGain += (duckTarget - duckGain) * cRelease;
+
+        smoothedMix += (mixTarget - smoothedMix) * cSmooth;
+        smoothedBypass += (bypassTarget - smoothedBypass) * cSmooth;
+        smoothedOut += (outTarget - smoothedOut) * cSmooth;
+
+        // Equal-power mix; the bypass fades the wet path out and the dry path to unity.
+        const float theta = smoothedMix * smoothedBypass * juce::MathConstants<float>::halfPi;
+        const float dry = std::cos (theta);
+        const float wetGain = std::sin (theta) * duckGain;
+        L *= smoothedOut;
+        R *= smoothedOut;
+
+        const int slot = scopePosition + n;
+        scope.write (0, slot, (inL + inR) * 0.5f);
+        scope.write (1, slot, 0.0f);
+        scope.write (2, slot, (L + R) * 0.5f * duckGain * smoothedBypass);
+
+        smallestDuckGain = std::min (smallestDuckGain, duckGain);
+        blockInputPeak = std::max (blockInputPeak, x);
+        blockWetPeak = std::max (blockWetPeak, std::max (std::abs (duckGain * L), std::abs (duckGain * R)));
+
+        if (outRight != nullptr)
+        {
+            outLeft[n] = inL * dry + L * wetGain;
+            outRight[n] = inR * dry + R * wetGain;
+        }
+        else
+            outLeft[n] = inL * dry + (L + R) * 0.5f * wetGain;
+    }
+
+    duckReductionDb = -20.0f * std::log10 (std::max (0.001f, smallestDuckGain));
+    scope.position.store ((scopePosition + numSamples) & vela::Scope::mask, std::memory_order_relaxed);
+    inputPeak = blockInputPeak;
+    wetPeak = blockWetPeak;
+
+    eq.processSolo (buffer);
+
+    for (int channel = 2; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
 }
 
 juce::AudioProcessorEditor* ReverbProcessor::createEditor()

@@ -85,6 +85,8 @@ private:
         std::atomic<float>* mix = nullptr;
     };
 
+    void writeReverbSettings() noexcept;
+    void updateCutFilters() noexcept;
     void writeGesture (const char* id, float value);
     void storeParametersInOrder();
 
@@ -93,7 +95,15 @@ private:
 
     vela::Reverb reverb;
 
+    // Block-processing state
+    std::array<vela::Biquad, 2> highCut {}; // low-pass at "high", left and right
+    std::array<vela::Biquad, 2> lowCut {};  // high-pass at "low"
+    float lastHighCutHz = -1.0f, lastLowCutHz = -1.0f;
+    float duckEnvelope = 0.0f, duckHeldPeak = 0.0001f, duckGain = 1.0f;
+    float smoothedMix = 1.0f, smoothedBypass = 1.0f, smoothedOut = 1.0f;
+
     int lastMode = -1;
+    int duckHoldCounter = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbProcessor)
 };

@@ -1,0 +1,309 @@
+#include "plugin/Processor.h"
+
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsignals;
+
+namespace
+{
+constexpr double fs = 48000.0;
+
+// A prepared processor fed through its real parameters, block by block.
+struct Rig
+{
+    explicit Rig (int inputs = 2, int outputs = 2)
+    {
+        using Set = juce::AudioChannelSet;
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (inputs == 1 ? Set::mono() : Set::stereo());
+        layout.outputBuses.add (outputs == 1 ? Set::mono() : Set::stereo());
+        EXPECT_TRUE (processor.setBusesLayout (layout));
+    }
+
+    void set (const juce::String& id, float value)
+    {
+        auto* p = processor.parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    void prepare() { processor.prepareToPlay (fs, 4096); }
+
+    // Processes left/right input in blocks of the given sizes (cycled); returns the output channels.
+    std::vector<std::vector<float>> run (const std::vector<float>& left, const std::vector<float>& right,
+                                         std::vector<int> blockSizes = { 512 })
+    {
+        const int channels = std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+        std::vector<std::vector<float>> out ((size_t) processor.getTotalNumOutputChannels());
+        juce::MidiBuffer midi;
+        size_t start = 0, k = 0;
+
+        while (start < left.size())
+        {
+            const int n = (int) std::min ((size_t) blockSizes[k++ % blockSizes.size()], left.size() - start);
+            juce::AudioBuffer<float> buffer (channels, n);
+            buffer.clear();
+            buffer.copyFrom (0, 0, left.data() + start, n);
+            if (processor.getTotalNumInputChannels() > 1)
+                buffer.copyFrom (1, 0, right.data() + start, n);
+            processor.processBlock (buffer, midi);
+            for (size_t ch = 0; ch < out.size(); ++ch)
+                out[ch].insert (out[ch].end(), buffer.getReadPointer ((int) ch), buffer.getReadPointer ((int) ch) + n);
+            start += (size_t) n;
+        }
+        return out;
+    }
+
+    ReverbProcessor processor;
+};
+
+double rms (const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0;
+    for (size_t i = from; i < to; ++i)
+        sum += (double) x[i] * x[i];
+    return std::sqrt (sum / (double) (to - from));
+}
+} // namespace
+
+TEST (BlockProcessing, MixZeroGivesTheDryInputExactly)
+{
+    Rig rig;
+    rig.set ("mix", 0);
+    rig.set ("out", -12);
+    rig.set ("shimmer", 60);
+    rig.prepare();
+    const auto l = noise (20000, 1), r = noise (20000, 2);
+    const auto out = rig.run (l, r);
+    EXPECT_EQ (out[0], l);
+    EXPECT_EQ (out[1], r);
+}
+
+TEST (BlockProcessing, BypassFadesToTheDryInput)
+{
+    Rig rig;
+    rig.prepare();
+    const auto l = noise (3 * 48000, 3), r = noise (3 * 48000, 4);
+    rig.run (std::vector<float> (l.begin(), l.begin() + 48000), std::vector<float> (r.begin(), r.begin() + 48000));
+
+    rig.set ("bypass", 1);
+    const std::vector<float> restL (l.begin() + 48000, l.end()), restR (r.begin() + 48000, r.end());
+    const auto out = rig.run (restL, restR);
+
+    // 20 ms time constant: within 0.1 % after 150 ms, and exactly the input once the
+    // smoothed gain has flushed to zero.
+    for (size_t i = 7200; i < 9600; ++i)
+        ASSERT_NEAR (out[0][i], restL[i], 1e-3) << i;
+    for (size_t i = 90000; i < restL.size(); ++i)
+    {
+        ASSERT_EQ (out[0][i], restL[i]) << i;
+        ASSERT_EQ (out[1][i], restR[i]) << i;
+    }
+
+    // The scope's wet ring falls to zero, the dry ring keeps showing the input.
+    const auto& scope = rig.processor.scope;
+    const int last = (scope.position.load() - 1) & vela::Scope::mask;
+    EXPECT_NEAR (scope.read (2, last), 0.0f, 1e-30f);
+    EXPECT_FLOAT_EQ (scope.read (0, last), (restL.back() + restR.back()) * 0.5f);
+}
+
+TEST (BlockProcessing, OutScalesOnlyTheWetSignal)
+{
+    const auto l = noise (30000, 5), r = noise (30000, 6);
+
+    const auto render = [&] (float mix, float outDb) {
+        Rig rig;
+        rig.set ("mix", mix);
+        rig.set ("out", outDb);
+        rig.prepare();
+        return rig.run (l, r);
+    };
+
+    const auto full = render (100, 0), quiet = render (100, -24);
+    const float g = std::pow (10.0f, -24.0f / 20.0f);
+    double worst = 0, peak = 0;
+    for (size_t i = 0; i < full[0].size(); ++i)
+    {
+        worst = std::max (worst, (double) std::abs (quiet[0][i] - g * full[0][i]));
+        peak = std::max (peak, (double) std::abs (full[0][i]));
+    }
+    EXPECT_LT (worst, 1e-5 * peak);
+
+    EXPECT_EQ (render (0, 0), render (0, -24));
+}
+
+TEST (BlockProcessing, Width)
+{
+    // Same signal on both inputs: with width 0 the two wet channels are one.
+    const auto mono = noise (20000, 7);
+    Rig narrow;
+    narrow.set ("width", 0);
+    narrow.prepare();
+    const auto out = narrow.run (mono, mono);
+    EXPECT_EQ (out[0], out[1]);
+    EXPECT_GT (rms (out[0], 10000, 20000), 0.001);
+
+    // 150 % raises the side signal by 1.5 and keeps the mid.
+    const auto l = noise (20000, 8), r = noise (20000, 9);
+    const auto render = [&] (float width) {
+        Rig rig;
+        rig.set ("width", width);
+        rig.prepare();
+        return rig.run (l, r);
+    };
+    const auto normal = render (100), wide = render (150);
+    for (size_t i = 5000; i < 20000; i += 7)
+    {
+        // the dry path leaks in at cos(pi/2) in float, about 4e-8
+        EXPECT_NEAR (wide[0][i] - wide[1][i], 1.5f * (normal[0][i] - normal[1][i]), 1e-5) << i;
+        EXPECT_NEAR (wide[0][i] + wide[1][i], normal[0][i] + normal[1][i], 1e-5) << i;
+    }
+}
+
+TEST (BlockProcessing, DuckerLowersTheReverbWhileTheInputIsLoud)
+{
+    const auto loud = noise (2 * 48000, 10, 0.8f);
+    std::vector<float> input (loud);
+    input.resize (5 * 48000, 0.0f); // then three seconds of silence
+
+    struct Case { const char* what; float duck; bool bypass; bool autoRelease; float releaseMs; };
+    const Case cases[] = {
+        { "duck 0", 0, false, true, 350 },
+        { "duck bypassed", 12, true, true, 350 },
+        { "duck 12 dB, auto release", 12, false, true, 350 },
+        { "duck 12 dB, 100 ms release", 12, false, false, 100 },
+    };
+
+    Rig reference;
+    reference.set ("duck", 0);
+    reference.prepare();
+    const auto plain = reference.run (input, input);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Rig rig;
+        rig.set ("duck", c.duck);
+        rig.set ("duckbyp", c.bypass ? 1.0f : 0.0f);
+        rig.set ("duckauto", c.autoRelease ? 1.0f : 0.0f);
+        rig.set ("duckrel", c.releaseMs);
+        rig.prepare();
+
+        // Meter readings: while loud, 400 ms after the input stops, and 3 s after.
+        std::vector<float> reduction;
+        const auto ducked = rig.run (std::vector<float> (input.begin(), input.begin() + 96000),
+                                     std::vector<float> (input.begin(), input.begin() + 96000));
+        reduction.push_back (rig.processor.duckReductionDb.load());
+        const std::vector<float> silence (48000 * 3, 0.0f);
+        const std::vector<float> first (silence.begin(), silence.begin() + 19200);
+        rig.run (first, first, { 480 }); // the meter shows the smallest gain of the last block
+        reduction.push_back (rig.processor.duckReductionDb.load());
+        rig.run (silence, silence);
+        reduction.push_back (rig.processor.duckReductionDb.load());
+
+        const double drop = dB (rms (ducked[0], 48000, 96000) / rms (plain[0], 48000, 96000));
+
+        if (c.duck == 0 || c.bypass)
+        {
+            EXPECT_EQ (reduction[0], 0.0f);
+            EXPECT_NEAR (drop, 0.0, 1e-6);
+            continue;
+        }
+
+        EXPECT_NEAR (reduction[0], c.duck, 1.0);
+        EXPECT_NEAR (drop, -c.duck, 1.5);
+        // The input envelope falls 30 dB in about 200 ms; auto release then waits 200 ms and
+        // follows decay x 200 = 560 ms, the manual one follows its 100 ms at once.
+        if (c.autoRelease)
+            EXPECT_GT (reduction[1], 4.0f);
+        else
+            EXPECT_LT (reduction[1], 2.0f);
+        EXPECT_LT (reduction[2], 0.1f);
+    }
+}
+
+TEST (BlockProcessing, AnySplitIntoBlocksGivesTheSameOutput)
+{
+    const auto l = noise (60000, 11), r = noise (60000, 12);
+
+    const auto render = [&] (std::vector<int> blocks) {
+        Rig rig;
+        rig.set ("shimmer", 40);
+        rig.set ("duck", 6);
+        rig.set ("fq1on", 1);
+        rig.set ("fq1g", 5);
+        rig.set ("fq2on", 1);
+        rig.set ("fq2t", 3);
+        rig.set ("fq2f", 200);
+        rig.set ("mix", 70);
+        rig.prepare();
+        return rig.run (l, r, blocks);
+    };
+
+    const auto whole = render ({ 60000 });
+    EXPECT_EQ (render ({ 512 }), whole);
+    EXPECT_EQ (render ({ 1, 7, 64, 333, 4096, 13 }), whole);
+}
+
+TEST (BlockProcessing, Layouts)
+{
+    const auto l = noise (20000, 13), r = noise (20000, 14);
+
+    // Mono in, stereo out: the right input is the left input; both outputs carry signal.
+    Rig monoStereo (1, 2);
+    monoStereo.prepare();
+    const auto ms = monoStereo.run (l, l);
+    Rig stereo;
+    stereo.prepare();
+    EXPECT_EQ (ms, stereo.run (l, l));
+    EXPECT_GT (rms (ms[1], 10000, 20000), 0.001);
+
+    // Mono in, mono out: the dry input plus the mean of the two wet channels.
+    Rig monoMono (1, 1);
+    monoMono.set ("mix", 50);
+    monoMono.prepare();
+    const auto mm = monoMono.run (l, l);
+    Rig wide;
+    wide.set ("mix", 50);
+    wide.prepare();
+    const auto both = wide.run (l, l);
+    ASSERT_EQ (mm.size(), 1u);
+    for (size_t i = 0; i < l.size(); i += 5)
+    {
+        const float dry = l[i] * std::cos (0.5f * juce::MathConstants<float>::halfPi);
+        EXPECT_NEAR (mm[0][i], dry + ((both[0][i] - dry) + (both[1][i] - dry)) * 0.5f, 1e-6) << i;
+    }
+}
+
+TEST (BlockProcessing, ZeroLengthBlockPublishesQuietMeters)
+{
+    Rig rig;
+    rig.prepare();
+    rig.run (noise (4800, 15, 0.9f), noise (4800, 16, 0.9f));
+    EXPECT_GT (rig.processor.inputPeak.load(), 0.5f);
+    const int position = rig.processor.scope.position.load();
+
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    rig.processor.processBlock (empty, midi);
+    EXPECT_EQ (rig.processor.duckReductionDb.load(), 0.0f);
+    EXPECT_EQ (rig.processor.inputPeak.load(), 0.0f);
+    EXPECT_EQ (rig.processor.wetPeak.load(), 0.0f);
+    EXPECT_EQ (rig.processor.scope.position.load(), position);
+}
+
+TEST (BlockProcessing, MetersAndScope)
+{
+    Rig rig;
+    rig.prepare();
+    std::vector<float> l (1000, 0.0f), r (1000, 0.0f);
+    l[100] = 0.75f;
+    r[200] = -0.5f;
+    rig.run (l, r, { 1000 });
+    EXPECT_FLOAT_EQ (rig.processor.inputPeak.load(), 0.75f);
+    EXPECT_EQ (rig.processor.scope.position.load(), 1000);
+    EXPECT_FLOAT_EQ (rig.processor.scope.read (0, 100), 0.375f);
+    EXPECT_FLOAT_EQ (rig.processor.scope.read (0, 200), -0.25f);
+    EXPECT_EQ (rig.processor.scope.read (1, 100), 0.0f);
+}
