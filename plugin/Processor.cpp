@@ -362,13 +362,18 @@ void ReverbProcessor::timerCallback()
         return;
 
     lastMode = m;
-    const auto preset = modePreset (m);
+    loadModePreset (m);
+}
+
+void ReverbProcessor::loadModePreset (int mode)
+{
+    const auto preset = modePreset (mode);
     writeGesture ("size", preset.size);
     writeGesture ("decay", preset.decay);
     writeGesture ("pre", preset.pre);
     writeGesture ("damp", preset.damp);
 
-    if (m == 3)
+    if (mode == 3)
         writeGesture ("high", 16000.0f);
 }
 

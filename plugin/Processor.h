@@ -47,6 +47,10 @@ public:
     /** The mode timer: loads a mode's presets when "mode" changes (every 100 ms). */
     void timerCallback() override;
 
+    /** Writes a mode's preset values ("size", "decay", "pre", "damp", and "high" for Cloud) as
+        host gestures, as the mode timer does when the user picks that mode. */
+    void loadModePreset (int mode);
+
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
 
     /** Preset values the mode timer writes, by mode. */

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds Vela Reverb, installs the VST3 and LV2 into the user's plug-in folders and renders the
+# demo: a dry phrase the project synthesises, through three contrasting settings, plus an impulse
+# response with its decay analysis.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+
+artefacts="build/plugin/VelaReverb_artefacts/Release"
+vst3_dir="$HOME/.vst3"
+lv2_dir="$HOME/.lv2"
+mkdir -p "$vst3_dir" "$lv2_dir"
+rm -rf "$vst3_dir/Vela Reverb.vst3" "$lv2_dir/Vela Reverb.lv2"
+cp -r "$artefacts/VST3/Vela Reverb.vst3" "$vst3_dir/"
+cp -r "$artefacts/LV2/Vela Reverb.lv2" "$lv2_dir/"
+
+render="build/tools/vela-render"
+demo="out/demo"
+mkdir -p "$demo"
+build/tools/vela-demo-phrase "$demo/dry.wav"
+"$render" "$demo/dry.wav" -o "$demo/hall.wav" --quiet mode=Hall mix=35
+"$render" "$demo/dry.wav" -o "$demo/plate.wav" --quiet mode=Plate decay=1.6 mix=30 fq1on=On fq1t=Air fq1g=3
+"$render" "$demo/dry.wav" -o "$demo/cloud-shimmer.wav" --quiet mode=Cloud shimmer=55 mix=45 duck=6
+"$render" --impulse "$demo/hall-impulse.wav" --analyze --plot "$demo/hall-decay.png" --quiet mode=Hall
+
+echo
+echo "Installed:"
+echo "  VST3        $vst3_dir/Vela Reverb.vst3"
+echo "  LV2         $lv2_dir/Vela Reverb.lv2"
+echo "  Standalone  $(pwd)/$artefacts/Standalone/Vela Reverb"
+echo "  vela-render $(pwd)/$render"
+echo "Demo renders in $(pwd)/$demo:"
+ls -1 "$demo" | sed 's/^/  /'

@@ -1,0 +1,161 @@
+#include "ParameterSettings.h"
+
+namespace render
+{
+
+namespace
+{
+    int editDistance (const juce::String& a, const juce::String& b)
+    {
+        std::vector<int> row ((size_t) b.length() + 1);
+        for (size_t j = 0; j < row.size(); ++j)
+            row[j] = (int) j;
+
+        for (int i = 1; i <= a.length(); ++i)
+        {
+            int diagonal = row[0];
+            row[0] = i;
+            for (int j = 1; j <= b.length(); ++j)
+            {
+                const int above = row[(size_t) j];
+                const int cost = juce::CharacterFunctions::toLowerCase (a[i - 1]) == juce::CharacterFunctions::toLowerCase (b[j - 1]) ? 0 : 1;
+                row[(size_t) j] = std::min ({ above + 1, row[(size_t) j - 1] + 1, diagonal + cost });
+                diagonal = above;
+            }
+        }
+        return row.back();
+    }
+
+    juce::String formatNumber (float v)
+    {
+        return juce::String (v, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    }
+
+    juce::String rangeText (const juce::RangedAudioParameter& p)
+    {
+        if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&p))
+            return choice->choices.joinIntoString ("|") + " or 0.." + juce::String (choice->choices.size() - 1);
+
+        const auto& range = p.getNormalisableRange();
+        return formatNumber (range.start) + " to " + formatNumber (range.end)
+               + (p.getLabel().isNotEmpty() ? " " + p.getLabel() : juce::String());
+    }
+} // namespace
+
+juce::String closestParameterId (ReverbProcessor& processor, const juce::String& id)
+{
+    juce::String best;
+    int bestDistance = std::numeric_limits<int>::max();
+
+    for (auto* p : processor.getParameters())
+    {
+        const auto candidate = dynamic_cast<juce::RangedAudioParameter*> (p)->getParameterID();
+        const int d = editDistance (id, candidate);
+        if (d < bestDistance)
+        {
+            bestDistance = d;
+            best = candidate;
+        }
+    }
+    return best;
+}
+
+std::optional<Assignment> parseAssignment (ReverbProcessor& processor, const juce::String& text, juce::String& error)
+{
+    const int equals = text.indexOfChar ('=');
+    if (equals <= 0)
+    {
+        error = "expected ID=VALUE, got \"" + text + "\"";
+        return {};
+    }
+
+    const auto id = text.substring (0, equals).trim();
+    const auto valueText = text.substring (equals + 1).trim();
+    auto* parameter = processor.parameters.getParameter (id);
+
+    if (parameter == nullptr)
+    {
+        error = "unknown parameter \"" + id + "\" (did you mean \"" + closestParameterId (processor, id) + "\"? --list shows all)";
+        return {};
+    }
+
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+    {
+        for (int i = 0; i < choice->choices.size(); ++i)
+            if (choice->choices[i].equalsIgnoreCase (valueText))
+                return Assignment { id, (float) i };
+
+        if (valueText.containsOnly ("0123456789") && valueText.isNotEmpty() && valueText.getIntValue() < choice->choices.size())
+            return Assignment { id, (float) valueText.getIntValue() };
+
+        error = "bad value \"" + valueText + "\" for " + id + " (choose " + rangeText (*parameter) + ")";
+        return {};
+    }
+
+    const auto& range = parameter->getNormalisableRange();
+    const auto* chars = valueText.toRawUTF8();
+    char* end = nullptr;
+    const double value = std::strtod (chars, &end);
+
+    if (valueText.isEmpty() || end == nullptr || *end != 0 || ! std::isfinite (value))
+    {
+        error = "bad value \"" + valueText + "\" for " + id + " (a number, " + rangeText (*parameter) + ")";
+        return {};
+    }
+
+    if (value < range.start || value > range.end)
+    {
+        error = "value " + valueText + " for " + id + " is out of range (" + rangeText (*parameter) + ")";
+        return {};
+    }
+
+    return Assignment { id, (float) value };
+}
+
+void setParameter (ReverbProcessor& processor, const juce::String& id, float value)
+{
+    if (auto* p = processor.parameters.getParameter (id))
+    {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+        p->endChangeGesture();
+    }
+}
+
+void applyAssignments (ReverbProcessor& processor, const std::vector<Assignment>& assignments)
+{
+    for (const auto& a : assignments)
+    {
+        if (a.id == "mode")
+        {
+            setParameter (processor, a.id, a.value);
+            processor.loadModePreset ((int) a.value);
+        }
+    }
+
+    for (const auto& a : assignments)
+        if (a.id != "mode")
+            setParameter (processor, a.id, a.value);
+}
+
+juce::String parameterList (ReverbProcessor& processor)
+{
+    juce::String text;
+    text << juce::String ("ID").paddedRight (' ', 10) << juce::String ("Name").paddedRight (' ', 20)
+         << juce::String ("Range").paddedRight (' ', 62) << "Default\n";
+
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        const float defaultValue = ranged->convertFrom0to1 (ranged->getDefaultValue());
+        const auto defaultText = dynamic_cast<juce::AudioParameterChoice*> (ranged) != nullptr
+                                     ? ranged->getText (ranged->getDefaultValue(), 100)
+                                     : formatNumber (defaultValue);
+
+        text << ranged->getParameterID().paddedRight (' ', 10) << ranged->getName (100).paddedRight (' ', 20)
+             << rangeText (*ranged).paddedRight (' ', 62) << defaultText << "\n";
+    }
+    return text;
+}
+
+} // namespace render

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "plugin/Processor.h"
+
+#include <optional>
+
+namespace render
+{
+
+/** One "ID=VALUE" from the command line, checked against the processor's parameters. */
+struct Assignment
+{
+    juce::String id;
+    float value = 0.0f; // real (unnormalised) value; a choice's index
+};
+
+/** Parses "ID=VALUE": a real number for float parameters, a choice name (any letter case) or
+    index for choices. Returns the assignment, or sets `error` to a one-line message (unknown ID
+    with the closest one suggested, unparsable or out-of-range value with the range). */
+std::optional<Assignment> parseAssignment (ReverbProcessor& processor, const juce::String& text, juce::String& error);
+
+/** The parameter ID nearest to `id` by edit distance. */
+juce::String closestParameterId (ReverbProcessor& processor, const juce::String& id);
+
+/** Applies "mode" first (loading that mode's presets as picking it in the plug-in does), then
+    every other assignment, whatever their order on the command line. */
+void applyAssignments (ReverbProcessor& processor, const std::vector<Assignment>& assignments);
+
+void setParameter (ReverbProcessor& processor, const juce::String& id, float value);
+
+/** The table printed by --list: ID, name, range, default, unit and choices of every parameter. */
+juce::String parameterList (ReverbProcessor& processor);
+
+} // namespace render
