@@ -1,36 +1,42 @@
-# JUCE's modules compiled once into one static library. The plug-in, the tools, the tests and the
-# benchmarks all link this target instead of the juce:: module targets, so the framework is built
-# a single time per configuration.
+# JUCE's modules compiled once into a static library. The plug-in, the tools, the tests and the
+# benchmarks link these targets instead of the juce:: module targets, so the framework is built a
+# single time per configuration. vela_juce_host is the same with VST3 and LV2 hosting, for the
+# programs that load the built plug-ins as a host does (it never links with vela_juce).
 
-add_library(vela_juce STATIC)
+function(vela_add_juce_library name)
+    add_library(${name} STATIC)
 
-target_link_libraries(vela_juce
-    PRIVATE
-        juce::juce_audio_utils
-        juce::juce_dsp
-    PUBLIC
-        juce::juce_recommended_config_flags
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    target_link_libraries(${name}
+        PRIVATE
+            juce::juce_audio_utils
+            juce::juce_dsp
+        PUBLIC
+            juce::juce_recommended_config_flags
+            juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 
-target_compile_definitions(vela_juce
-    PUBLIC
-        JUCE_USE_FLAC=0
-        JUCE_USE_OGGVORBIS=0
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_REPORT_APP_USAGE=0
-        JUCE_STRICT_REFCOUNTEDPOINTER=1
-        JUCE_MODAL_LOOPS_PERMITTED=1
-        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
-    INTERFACE
-        $<TARGET_PROPERTY:vela_juce,COMPILE_DEFINITIONS>)
+    target_compile_definitions(${name}
+        PUBLIC
+            JUCE_USE_FLAC=0
+            JUCE_USE_OGGVORBIS=0
+            JUCE_WEB_BROWSER=0
+            JUCE_USE_CURL=0
+            JUCE_DISPLAY_SPLASH_SCREEN=0
+            JUCE_REPORT_APP_USAGE=0
+            JUCE_STRICT_REFCOUNTEDPOINTER=1
+            JUCE_MODAL_LOOPS_PERMITTED=1
+            ${ARGN}
+        INTERFACE
+            $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
 
-# The module headers and the module-availability definitions travel with the library.
-target_include_directories(vela_juce INTERFACE $<TARGET_PROPERTY:vela_juce,INCLUDE_DIRECTORIES>)
+    # The module headers and the module-availability definitions travel with the library.
+    target_include_directories(${name} INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
 
-# JUCE's own sources are third-party code: keep its warnings out of our build log.
-set_target_properties(vela_juce PROPERTIES COMPILE_OPTIONS "-w")
+    # JUCE's own sources are third-party code: keep its warnings out of our build log.
+    set_target_properties(${name} PROPERTIES COMPILE_OPTIONS "-w")
+endfunction()
+
+vela_add_juce_library(vela_juce)
+vela_add_juce_library(vela_juce_host JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
 
 # Our own targets use this for warnings.
 add_library(vela_warnings INTERFACE)
