@@ -237,6 +237,9 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const float cAttack = c (0.015);
     const float cRelease = c (releaseMs * 0.001);
     const float cSmooth = c (0.02);
+    const float fullDepthRatio = std::pow (10.0f, -12.0f / 20.0f), noDepthRatio = std::pow (10.0f, -30.0f / 20.0f);
+    const float fullDepthTarget = std::pow (10.0f, -duckDb / 20.0f);
+    float mixAngle = -1.0f, mixDry = 1.0f, mixWet = 0.0f;
 
     const float* inLeft = buffer.getReadPointer (0);
     const float* inRight = buffer.getReadPointer (numInputs >= 2 ? 1 : 0);
@@ -274,9 +277,16 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         float duckTarget = 1.0f;
         if (duckDb > 0.05f)
         {
+            // Depth runs from 0 at 30 dB below the held peak to 1 at 12 dB below; outside that
+            // span the target is a block constant and needs no logarithm.
             const float r = std::max (0.000001f, duckEnvelope) / std::max (0.000001f, duckHeldPeak);
-            const float depth = juce::jlimit (0.0f, 1.0f, (20.0f * std::log10 (r) + 30.0f) / 18.0f);
-            duckTarget = std::pow (10.0f, -depth * duckDb / 20.0f);
+            if (r >= fullDepthRatio)
+                duckTarget = fullDepthTarget;
+            else if (r > noDepthRatio)
+            {
+                const float depth = juce::jlimit (0.0f, 1.0f, (20.0f * std::log10 (r) + 30.0f) / 18.0f);
+                duckTarget = std::pow (10.0f, -depth * duckDb / 20.0f);
+            }
         }
 
         if (duckGain > duckTarget)
@@ -295,8 +305,14 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
         // Equal-power mix; the bypass fades the wet path out and the dry path to unity.
         const float theta = smoothedMix * smoothedBypass * juce::MathConstants<float>::halfPi;
-        const float dry = std::cos (theta);
-        const float wetGain = std::sin (theta) * duckGain;
+        if (theta != mixAngle) // once the smoothing has settled the angle stays put
+        {
+            mixAngle = theta;
+            mixDry = std::cos (theta);
+            mixWet = std::sin (theta);
+        }
+        const float dry = mixDry;
+        const float wetGain = mixWet * duckGain;
         L *= smoothedOut;
         R *= smoothedOut;
 

@@ -1,0 +1,211 @@
+// CPU cost and memory of Vela Reverb against the reverbs Linux users already have, all hosted
+// the same way: as LV2 plug-ins through JUCE's LV2 hosting, fed 48 kHz stereo noise.
+//   vela_peer_bench VELA_LV2_FOLDER [seconds-per-run] [rounds]
+// Prints a Markdown table: median CPU milliseconds per second of audio, and the ratio to Vela
+// "Hall" (shimmer off) at the same block size; then resident memory per instance.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+struct Setting
+{
+    juce::String parameter, text;
+};
+
+struct Subject
+{
+    juce::String label, uri;
+    std::vector<Setting> settings;
+};
+
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
+}
+
+double residentMegabytes()
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+    while (std::getline (status, line))
+        if (line.rfind ("VmRSS:", 0) == 0)
+            return std::stod (line.substr (6)) / 1024.0;
+    return 0.0;
+}
+
+struct Host
+{
+    explicit Host (const juce::String& velaFolder)
+    {
+        format.searchPathsForPlugins (juce::FileSearchPath (velaFolder + ";/usr/lib/lv2"), true);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> create (const Subject& s, int blockSize)
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, s.uri);
+        if (found.isEmpty())
+            return nullptr;
+
+        juce::String error;
+        auto plugin = format.createInstanceFromDescription (*found[0], rate, blockSize, error);
+        if (plugin == nullptr)
+            return nullptr;
+
+        for (const auto& setting : s.settings)
+            for (auto* p : plugin->getParameters())
+                if (p->getName (100) == setting.parameter)
+                    p->setValueNotifyingHost (p->getValueForText (setting.text));
+
+        plugin->setPlayConfigDetails (2, 2, rate, blockSize);
+        plugin->prepareToPlay (rate, blockSize);
+        return plugin;
+    }
+
+    juce::LV2PluginFormat format;
+};
+
+// CPU seconds per second of audio for one run.
+double measure (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, int blockSize)
+{
+    juce::AudioBuffer<float> block (std::max (2, plugin.getTotalNumOutputChannels()), blockSize);
+    juce::MidiBuffer midi;
+    const double start = threadSeconds();
+
+    for (int pos = 0; pos + blockSize <= input.getNumSamples(); pos += blockSize)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, input, ch, pos, blockSize);
+        plugin.processBlock (block, midi);
+    }
+
+    return (threadSeconds() - start) / (input.getNumSamples() / rate);
+}
+
+double median (std::vector<double> v)
+{
+    std::sort (v.begin(), v.end());
+    return v[v.size() / 2];
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::cerr << "usage: vela_peer_bench VELA_LV2_FOLDER [seconds-per-run] [rounds]\n";
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const double seconds = argc > 2 ? std::atof (argv[2]) : 5.0;
+    const int rounds = argc > 3 ? std::atoi (argv[3]) : 5;
+
+    // Vela as users run it: four EQ bands of different types and the ducker working.
+    const std::vector<Setting> velaCommon = {
+        { "Duck", "6" },
+        { "EQ 1 On", "On" }, { "EQ 1 Type", "Bell" }, { "EQ 1 Freq", "800" }, { "EQ 1 Gain", "-3" },
+        { "EQ 2 On", "On" }, { "EQ 2 Type", "Low Shelf" }, { "EQ 2 Freq", "150" }, { "EQ 2 Gain", "2" },
+        { "EQ 3 On", "On" }, { "EQ 3 Type", "High Pass" }, { "EQ 3 Freq", "60" },
+        { "EQ 4 On", "On" }, { "EQ 4 Type", "Air" }, { "EQ 4 Freq", "9000" }, { "EQ 4 Gain", "2" },
+    };
+
+    std::vector<Subject> subjects;
+    for (const char* mode : { "Hall", "Room", "Plate", "Cloud", "Chamber" })
+        for (const char* shimmer : { "0", "50" })
+        {
+            auto settings = velaCommon;
+            settings.push_back ({ "Mode", mode });
+            settings.push_back ({ "Shimmer", shimmer });
+            subjects.push_back ({ juce::String ("Vela ") + mode + (juce::String (shimmer) == "0" ? "" : ", shimmer 50 %"),
+                                  "https://tarnwick.audio/plugins/vela-reverb", settings });
+        }
+
+    subjects.push_back ({ "Dragonfly Hall", "https://github.com/michaelwillis/dragonfly-reverb", {} });
+    subjects.push_back ({ "Dragonfly Room", "urn:dragonfly:room", {} });
+    subjects.push_back ({ "Dragonfly Plate", "urn:dragonfly:plate", {} });
+    subjects.push_back ({ "Calf Reverb", "http://calf.sourceforge.net/plugins/Reverb", {} });
+    subjects.push_back ({ "ZamVerb", "urn:zamaudio:ZamVerb", {} });
+    subjects.push_back ({ "MDA Ambience", "http://drobilla.net/plugins/mda/Ambience", {} });
+
+    Host host (argv[1]);
+
+    std::mt19937 rng (1);
+    std::uniform_real_distribution<float> noise (-0.7f, 0.7f);
+    juce::AudioBuffer<float> input (2, (int) (seconds * rate));
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (ch, i, noise (rng));
+
+    std::cout << "| Plug-in | block 64: ms CPU per s | ratio to Vela Hall | block 512: ms CPU per s | ratio to Vela Hall |\n"
+              << "|---|---|---|---|---|\n";
+
+    std::map<int, std::vector<double>> results[2];
+    for (int b = 0; b < 2; ++b)
+    {
+        const int blockSize = b == 0 ? 64 : 512;
+        std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
+        for (const auto& s : subjects)
+        {
+            plugins.push_back (host.create (s, blockSize));
+            if (plugins.back() == nullptr)
+                std::cerr << "not available: " << s.label << " (" << s.uri << ")\n";
+            else
+                measure (*plugins.back(), input, blockSize); // warm-up
+        }
+
+        // Interleaved rounds: every subject once per round, so drifts hit all alike.
+        for (int round = 0; round < rounds; ++round)
+            for (size_t k = 0; k < subjects.size(); ++k)
+                if (plugins[k] != nullptr)
+                    results[b][(int) k].push_back (measure (*plugins[k], input, blockSize));
+    }
+
+    for (size_t k = 0; k < subjects.size(); ++k)
+    {
+        std::cout << "| " << subjects[k].label;
+        for (int b = 0; b < 2; ++b)
+        {
+            if (results[b].count ((int) k) == 0)
+            {
+                std::cout << " | n/a | n/a";
+                continue;
+            }
+            const double ms = median (results[b][(int) k]) * 1000.0;
+            const double hall = median (results[b][0]) * 1000.0;
+            std::cout << " | " << juce::String (ms, 2) << " | " << juce::String (ms / hall, 2);
+        }
+        std::cout << " |\n";
+    }
+
+    // Memory: resident size before and after creating and preparing 16 instances.
+    std::cout << "\n| Plug-in | MB resident per instance (16 instances) |\n|---|---|\n";
+    for (const size_t k : { (size_t) 0, (size_t) 10, (size_t) 11, (size_t) 12, (size_t) 13, (size_t) 14, (size_t) 15 })
+    {
+        const double before = residentMegabytes();
+        std::vector<std::unique_ptr<juce::AudioPluginInstance>> many;
+        for (int i = 0; i < 16; ++i)
+            if (auto p = host.create (subjects[k], 512))
+                many.push_back (std::move (p));
+        if (many.empty())
+            continue;
+        // touch every buffer once
+        for (auto& p : many)
+            measure (*p, juce::AudioBuffer<float> (input.getArrayOfWritePointers(), 2, 4096), 512);
+        const double after = residentMegabytes();
+        std::cout << "| " << subjects[k].label.upToFirstOccurrenceOf (",", false, false) << " | "
+                  << juce::String ((after - before) / (double) many.size(), 2) << " |\n";
+    }
+    return 0;
+}
