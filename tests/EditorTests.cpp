@@ -479,3 +479,68 @@ TEST (EditorPainting, ProductPanelOpensFromTheProcessor)
         panel->tick();
     EXPECT_LT (panel->getMeterLevel(), 0.01f) << "the meter reads 0 while bypassed";
 }
+
+TEST (EditorPainting, GroupFrames)
+{
+    // A knob followed by buttons: the frame narrows into a strip at the buttons' height, so the
+    // top of the frame above the buttons is background. Two knobs: a plain rounded rectangle.
+    struct Case { juce::StringArray layout; bool strip; };
+    const Case cases[] = { { { "[knob", "two", "mute]" }, true }, { { "[knob", "other]", "two" }, false } };
+
+    // A frame line is the fill (alpha 0x08) plus the stroke (0x2E): well above the fill alone.
+    const auto isLine = [] (juce::Colour c) { return c.getGreen() > vela::kBg.getGreen() + 20; };
+
+    for (const auto& c : cases)
+    {
+        Panel panel (c.layout);
+        const auto image = render (panel.editor);
+        const int x = 330;       // right of the neck, over the second cell
+        const int stripTop = 72; // the knob's centre (48 + 18 + 52) minus 46
+        EXPECT_EQ (isLine (image.getPixelAt (x, 47)), ! c.strip) << c.layout.joinIntoString (" ");
+        EXPECT_EQ (isLine (image.getPixelAt (x, stripTop)), c.strip) << c.layout.joinIntoString (" ");
+    }
+
+    // A single-control group: 98 x 132 around its 122 px cell.
+    Panel single ({ "[knob]", "other" });
+    const auto image = render (single.editor);
+    EXPECT_FALSE (near (image.getPixelAt (193 + 49, 47), vela::kBg, 2));
+    EXPECT_FALSE (near (image.getPixelAt (193 + 49, 47 + 131), vela::kBg, 2));
+    EXPECT_TRUE (near (image.getPixelAt (193 + 49, 47 + 136), vela::kBg, 2));
+}
+
+TEST (Look, KnobArcAndButtons)
+{
+    vela::Look look;
+    const auto arcPixel = [&look] (std::function<void (juce::Slider&)> setUp) {
+        juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+        slider.setLookAndFeel (&look);
+        slider.setRange (0, 1);
+        slider.setValue (1.0);
+        slider.setBounds (0, 0, 104, 104);
+        setUp (slider);
+        const auto image = slider.createComponentSnapshot (slider.getLocalBounds());
+        slider.setLookAndFeel (nullptr);
+        // the arc: radius d / 2 - 3 = 43 around the centre; nine o'clock is inside the travel
+        return image.getPixelAt (52 - 43, 52);
+    };
+
+    EXPECT_TRUE (near (arcPixel ([] (juce::Slider&) {}), vela::kCyan, 30));
+    EXPECT_TRUE (near (arcPixel ([] (juce::Slider& s) { s.setColour (juce::Slider::rotarySliderFillColourId, vela::kDynOrange); }), vela::kDynOrange, 30));
+
+    // The track colour; a disabled button draws its body at half its colour's alpha (here over
+    // the 0x61 black shadow: 1 - 0.5 x (1 - 0x61 / 255) of full alpha).
+    EXPECT_EQ (vela::kPanel.brighter (0.25f), juce::Colour (0xFF464A54));
+    const auto buttonPixel = [&look] (bool enabled, bool on) {
+        juce::TextButton button;
+        button.setLookAndFeel (&look);
+        button.setBounds (0, 0, 92, 28);
+        button.setEnabled (enabled);
+        button.setToggleState (on, juce::dontSendNotification);
+        button.setColour (juce::TextButton::buttonColourId, juce::Colours::white);
+        const auto image = button.createComponentSnapshot (button.getLocalBounds());
+        button.setLookAndFeel (nullptr);
+        return image.getPixelAt (46, 20);
+    };
+    EXPECT_EQ (buttonPixel (true, false).getAlpha(), 255);
+    EXPECT_NEAR (buttonPixel (false, false).getAlpha(), 255 * (1 - 0.5 * (1 - 0x61 / 255.0)), 2);
+}

@@ -24,18 +24,6 @@ Look::Look()
 
 Look::~Look() = default;
 
-juce::Colour Look::brighter (juce::Colour c, float amount)
-{
-    const auto up = [amount] (juce::uint8 v) { return (juce::uint8) (255 - (int) ((255 - v) / (1.0f + amount))); };
-    return juce::Colour (up (c.getRed()), up (c.getGreen()), up (c.getBlue()), c.getAlpha());
-}
-
-juce::Colour Look::darker (juce::Colour c, float amount)
-{
-    const auto down = [amount] (juce::uint8 v) { return (juce::uint8) (int) (v / (1.0f + amount)); };
-    return juce::Colour (down (c.getRed()), down (c.getGreen()), down (c.getBlue()), c.getAlpha());
-}
-
 void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                  bool highlighted, bool down)
 {
@@ -48,9 +36,9 @@ void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
         const juce::Rectangle<float> rect (0.75f, 0.75f, std::max (0.0f, W - 1.5f), std::max (0.0f, H - 1.5f));
         auto fill = backgroundColour.withAlpha (alpha);
         if (down)
-            fill = brighter (fill, 0.12f);
+            fill = fill.brighter (0.12f);
         else if (highlighted)
-            fill = brighter (fill, 0.06f);
+            fill = fill.brighter (0.06f);
         g.setColour (fill);
         g.fillRoundedRectangle (rect, 6.0f);
         g.setColour (on ? juce::Colours::white.withAlpha ((juce::uint8) 0x59) : kCream.withAlpha ((juce::uint8) 0x52));
@@ -63,7 +51,7 @@ void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
     const float corner = std::min (bodyH / 2.0f, 6.0f);
     auto base = backgroundColour.withAlpha (alpha);
     if (highlighted && ! down)
-        base = brighter (base, 0.08f);
+        base = base.brighter (0.08f);
 
     juce::Point<float> origin (0.5f, down ? 1.0f : 0.5f);
     if (! down)
@@ -72,8 +60,8 @@ void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
         g.fillRoundedRectangle (0.5f, 1.5f, bodyW, bodyH, corner);
     }
 
-    const auto light = brighter (base, on ? 0.14f : 0.13f);
-    const auto dark = darker (base, on ? 0.14f : 0.2f);
+    const auto light = base.brighter (on ? 0.14f : 0.13f);
+    const auto dark = base.darker (on ? 0.14f : 0.2f);
     const juce::Rectangle<float> body (origin.x, origin.y, bodyW, bodyH);
     g.setGradientFill (juce::ColourGradient (down ? dark : light, 0.0f, origin.y, down ? light : dark, 0.0f, origin.y + bodyH, false));
     g.fillRoundedRectangle (body, corner);
@@ -160,7 +148,7 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
     const juce::PathStrokeType arcStroke (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     juce::Path track;
     track.addCentredArc (m.x, m.y, arcRadius, arcRadius, 0.0f, startAngle, endAngle, true);
-    g.setColour (brighter (kPanel, 0.25f));
+    g.setColour (kPanel.brighter (0.25f));
     g.strokePath (track, arcStroke);
 
     juce::Path value;

@@ -29,11 +29,6 @@ public:
                        int buttonW, int buttonH, juce::ComboBox&) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position,
                            float startAngle, float endAngle, juce::Slider&) override;
-
-    /** The framework's brighter/darker on a colour: each channel moved towards 255 or 0 by a
-        factor 1 / (1 + amount), truncated; alpha kept. */
-    static juce::Colour brighter (juce::Colour c, float amount);
-    static juce::Colour darker (juce::Colour c, float amount);
 };
 
 } // namespace vela
