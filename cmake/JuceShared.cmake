@@ -38,6 +38,7 @@ endfunction()
 vela_add_juce_library(vela_juce)
 vela_add_juce_library(vela_juce_host JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
 
-# Our own targets use this for warnings.
+# Our own targets use this for warnings. (-Wno-psabi: the 8-lane vector helpers are always
+# inlined into AVX2 code, so GCC's note about passing AVX vectors between functions does not apply.)
 add_library(vela_warnings INTERFACE)
-target_compile_options(vela_warnings INTERFACE -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion)
+target_compile_options(vela_warnings INTERFACE -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion -Wno-psabi)

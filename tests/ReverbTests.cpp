@@ -150,12 +150,16 @@ TEST (Reverb, MatchesTheScalarFormulas)
         inR[i] = inR[i] * gate - tone[i];
     }
 
-    for (int mode = 0; mode < 5; ++mode)
+    // Both vector widths: 4 lanes everywhere, 8 lanes where the processor has AVX2.
+    for (int run = 0; run < 10; ++run)
     {
-        SCOPED_TRACE (testing::Message() << "mode " << mode);
+        const int mode = run % 5;
+        const bool wide = run >= 5;
+        SCOPED_TRACE (testing::Message() << "mode " << mode << (wide ? ", 8 lanes" : ", 4 lanes"));
         const juce::ScopedNoDenormals noDenormals;
         Settings s { mode, 0.6f, 3.0f, 12.0f, 0.5f, 0.7f };
         vela::Reverb fast;
+        fast.setWideVectors (wide);
         reference::Reverb plain;
         write (fast, s);
         write (plain, s);

@@ -83,7 +83,10 @@ float Reverb::lateGainFor (int m) noexcept
     return m >= 0 && m <= 4 ? k[m] : 0.17f;
 }
 
-Reverb::Reverb() = default;
+Reverb::Reverb()
+{
+    setWideVectors (true);
+}
 
 void Reverb::prepare (double newSampleRate)
 {
@@ -371,86 +374,96 @@ std::pair<float, float> Reverb::processSample (float inL, float inR) noexcept
              (earlyLevel * erR + lateGain * lateR) * fadeGain };
 }
 
-void Reverb::readLines (const int* lengths, const float* offsets, float* y) const noexcept
+// The 16-line step is written once for a vector width V: 4 lanes (the x86-64 baseline, SSE2) or
+// 8 (AVX2, chosen at run time). Both widths do the same arithmetic in the same order per line;
+// only the sums across lines are added up in a different order.
+
+template <typename V>
+VELA_INLINE void Reverb::readLines (const int* lengths, const float* offsets, float* y) const noexcept
 {
     using namespace simd;
+    using Int = typename Lanes<V>::Int;
+    constexpr int W = Lanes<V>::width;
 
     const int stride = lineMask + 1;
     const float* const memory = lines.data();
-    alignas (16) int whole[numLines];
-    alignas (16) float fraction[numLines];
 
-    for (int g = 0; g < numLines; g += 4)
+    for (int g = 0; g < numLines; g += W)
     {
-        v4i length;
-        std::memcpy (&length, lengths + g, sizeof (length));
-        const v4f p = load (offsets + g) + __builtin_convertvector (length, v4f);
-        const v4i k = __builtin_convertvector (p, v4i);
-        std::memcpy (&whole[g], &k, sizeof (k));
-        store (&fraction[g], p - __builtin_convertvector (k, v4f));
-    }
+        const V p = load<V> (offsets + g) + loadInts<V> (lengths + g);
+        const Int k = __builtin_convertvector (p, Int);
+        const V f = p - __builtin_convertvector (k, V);
+        alignas (32) int whole[W];
+        std::memcpy (whole, &k, sizeof (k));
 
-    // Each line's four neighbouring samples are one load, [x2, x1, x0, x-1] in memory order;
-    // four lines' loads transpose into one vector per neighbour.
-    for (int g = 0; g < numLines; g += 4)
-    {
-        v4f rows[4];
-
-        for (int j = 0; j < 4; ++j)
+        // Each line's four neighbouring samples are one load, [x2, x1, x0, x-1] in memory order;
+        // the loads of four lines (in each 128-bit half) transpose into one vector per neighbour.
+        v4f rows[W];
+        for (int j = 0; j < W; ++j)
         {
             const float* line = memory + (g + j) * stride;
-            const int oldest = (linePos - whole[g + j] - 2) & lineMask;
+            const int oldest = (linePos - whole[j] - 2) & lineMask;
 
             if (oldest <= lineMask - 3)
-                rows[j] = load (line + oldest);
+                rows[j] = load<v4f> (line + oldest);
             else
                 rows[j] = v4f { line[oldest], line[(oldest + 1) & lineMask], line[(oldest + 2) & lineMask], line[(oldest + 3) & lineMask] };
         }
 
-        transpose (rows[0], rows[1], rows[2], rows[3]);
-        const v4f d = rows[0], c = rows[1], b = rows[2], a = rows[3]; // x2, x1, x0, x-1
+        V r[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            if constexpr (W == 4)
+                r[j] = rows[j];
+            else
+                r[j] = join (rows[j], rows[j + 4]);
+        }
+        transpose (r[0], r[1], r[2], r[3]);
+        const V d = r[0], c = r[1], b = r[2], a = r[3]; // x2, x1, x0, x-1
 
         // Four-point cubic Hermite interpolation.
-        const v4f f = load (&fraction[g]);
-        const v4f c1 = 0.5f * (c - a);
-        const v4f c2 = a - 2.5f * b + 2.0f * c - 0.5f * d;
-        const v4f c3 = 0.5f * (d - a) + 1.5f * (b - c);
-        store (&y[g], ((c3 * f + c2) * f + c1) * f + b);
+        const V c1 = 0.5f * (c - a);
+        const V c2 = a - 2.5f * b + 2.0f * c - 0.5f * d;
+        const V c3 = 0.5f * (d - a) + 1.5f * (b - c);
+        store (y + g, ((c3 * f + c2) * f + c1) * f + b);
     }
 }
 
-void Reverb::processLines (float dL, float dR, float newWeight, float& lateL, float& lateR) noexcept
+template <typename V>
+VELA_INLINE void Reverb::processLinesWith (float dL, float dR, float newWeight, float& lateL, float& lateR) noexcept
 {
     using namespace simd;
+    constexpr int W = Lanes<V>::width;
+    constexpr int groups = numLines / W;
 
     const int stride = lineMask + 1;
     const int w = linePos;
     float* const memory = lines.data();
     const bool sizeFading = crossfadeCounter > 0;
 
-    alignas (16) float y[numLines];
+    alignas (32) float y[numLines];
 
     if (modDepthSamples > 0.0f)
     {
         // Modulation offset of each line's read position, in samples.
-        alignas (16) float offsets[numLines];
+        alignas (32) float offsets[numLines];
 
-        for (int g = 0; g < numLines; g += 4)
+        for (int g = 0; g < numLines; g += W)
         {
-            v4f phase = load (&lfoPhase[(size_t) g]) + load (&lfoIncrement[(size_t) g]);
+            V phase = load<V> (&lfoPhase[(size_t) g]) + load<V> (&lfoIncrement[(size_t) g]);
             phase = phase > twoPi ? phase - twoPi : phase;
             store (&lfoPhase[(size_t) g], phase);
-            store (&offsets[g], sinOfPhase (phase) * load (&lfoDepth[(size_t) g]) * modDepthSamples);
+            store (&offsets[g], sinOfPhase (phase) * load<V> (&lfoDepth[(size_t) g]) * modDepthSamples);
         }
 
-        readLines (lineLength.data(), offsets, y);
+        readLines<V> (lineLength.data(), offsets, y);
 
         if (sizeFading)
         {
             // The old lengths are read with the same modulation, so the fade starts where the
             // output was.
-            alignas (16) float old[numLines];
-            readLines (previousLength.data(), offsets, old);
+            alignas (32) float old[numLines];
+            readLines<V> (previousLength.data(), offsets, old);
 
             for (int i = 0; i < numLines; ++i)
                 y[i] = y[i] * newWeight + old[i] * (1.0f - newWeight);
@@ -469,12 +482,12 @@ void Reverb::processLines (float dL, float dR, float newWeight, float& lateL, fl
     }
 
     // Late output: each line with its channel sign.
-    v4f sumL = splat (0.0f), sumR = splat (0.0f);
-    for (int g = 0; g < numLines; g += 4)
+    V sumL {}, sumR {};
+    for (int g = 0; g < numLines; g += W)
     {
-        const v4f yg = load (&y[g]);
-        sumL += yg * load (&outGainL[(size_t) g]);
-        sumR += yg * load (&outGainR[(size_t) g]);
+        const V yg = load<V> (&y[g]);
+        sumL += yg * load<V> (&outGainL[(size_t) g]);
+        sumR += yg * load<V> (&outGainR[(size_t) g]);
     }
     lateL = sum (sumL);
     lateR = sum (sumR);
@@ -499,52 +512,103 @@ void Reverb::processLines (float dL, float dR, float newWeight, float& lateL, fl
         lateR += tapLevel * (1.4f * tapR + 1.2f * dR);
     }
 
-    // Damping and decay per line, then the 16-point Walsh-Hadamard feedback (Sylvester order).
-    v4f z[4];
-    for (int g = 0; g < 4; ++g)
+    // Damping and decay per line.
+    V z[groups];
+    for (int g = 0; g < groups; ++g)
     {
-        const v4f yg = load (&y[4 * g]);
-        v4f state = load (&dampState[(size_t) (4 * g)]);
+        const auto at = (size_t) (g * W);
+        const V yg = load<V> (&y[at]);
+        V state = load<V> (&dampState[at]);
         state = state + (yg - state) * dampCoefficient;
-        store (&dampState[(size_t) (4 * g)], state);
-        v4f ratio = load (&highRatio[(size_t) (4 * g)]);
-        v4f low = load (&lowGain[(size_t) (4 * g)]);
+        store (&dampState[at], state);
+        V ratio = load<V> (&highRatio[at]);
+        V low = load<V> (&lowGain[at]);
 
         if (sizeFading)
         {
-            ratio = ratio * newWeight + load (&previousHighRatio[(size_t) (4 * g)]) * (1.0f - newWeight);
-            low = low * newWeight + load (&previousLowGain[(size_t) (4 * g)]) * (1.0f - newWeight);
+            ratio = ratio * newWeight + load<V> (&previousHighRatio[at]) * (1.0f - newWeight);
+            low = low * newWeight + load<V> (&previousLowGain[at]) * (1.0f - newWeight);
         }
 
         z[g] = (ratio * yg + (1.0f - ratio) * state) * low;
     }
 
-    const v4i negateOdd = { 0, (int) 0x80000000, 0, (int) 0x80000000 };
-    const v4i negateHigh = { 0, 0, (int) 0x80000000, (int) 0x80000000 };
+    // The 16-point Walsh-Hadamard transform in Sylvester order: butterflies of sums and
+    // differences at strides 1, 2, 4 and 8, inside a vector or between vectors.
+    const auto stage = [&z] (auto butterflyStride) {
+        constexpr int s = decltype (butterflyStride)::value;
+        if constexpr (s < W)
+        {
+            for (auto& v : z)
+                v = butterfly<s> (v);
+        }
+        else
+        {
+            constexpr int step = s / W;
+            for (int g = 0; g < groups; ++g)
+                if ((g & step) == 0)
+                {
+                    const V a = z[g], b = z[g + step];
+                    z[g] = a + b;
+                    z[g + step] = a - b;
+                }
+        }
+    };
+    stage (std::integral_constant<int, 1>());
+    stage (std::integral_constant<int, 2>());
+    stage (std::integral_constant<int, 4>());
+    stage (std::integral_constant<int, 8>());
 
-    for (auto& v : z)
+    // Lines 0, 1 (mod 4) take the left diffused input, 2, 3 the right.
+    V diffused;
+    if constexpr (W == 8)
+        diffused = V { dL, dL, dR, dR, dL, dL, dR, dR };
+    else
+        diffused = V { dL, dL, dR, dR };
+
+    for (int g = 0; g < groups; ++g)
     {
-        v = (v4f) ((v4i) v ^ negateOdd) + shuffle (v, v4i { 1, 0, 3, 2 });   // stride 1
-        v = (v4f) ((v4i) v ^ negateHigh) + shuffle (v, v4i { 2, 3, 0, 1 });  // stride 2
-    }
+        alignas (32) float v[W];
+        store (v, z[g] * 0.25f + load<V> (&inGain[(size_t) (g * W)]) * diffused);
 
-    const v4f s0 = z[0] + z[1], s1 = z[0] - z[1], s2 = z[2] + z[3], s3 = z[2] - z[3]; // stride 4
-    const v4f u[4] = { (s0 + s2) * 0.25f, (s1 + s3) * 0.25f, (s0 - s2) * 0.25f, (s1 - s3) * 0.25f }; // stride 8
-
-    const v4f diffused = { dL, dL, dR, dR }; // lines 0, 1 (mod 4) take the left input, 2, 3 the right
-    for (int g = 0; g < 4; ++g)
-    {
-        alignas (16) float v[4];
-        store (v, u[g] + load (&inGain[(size_t) (4 * g)]) * diffused);
-
-        for (int j = 0; j < 4; ++j)
-            memory[(4 * g + j) * stride + w] = v[j];
+        for (int j = 0; j < W; ++j)
+            memory[(g * W + j) * stride + w] = v[j];
     }
 
     linePos = (w + 1) & lineMask;
 
     if (sizeFading)
         --crossfadeCounter;
+}
+
+void Reverb::processLines (float dL, float dR, float newWeight, float& lateL, float& lateR) noexcept
+{
+   #if VELA_AVX2_PATH
+    if (wideVectors)
+    {
+        processLinesAvx2 (dL, dR, newWeight, lateL, lateR);
+        return;
+    }
+   #endif
+    processLinesWith<simd::v4f> (dL, dR, newWeight, lateL, lateR);
+}
+
+#if VELA_AVX2_PATH
+__attribute__ ((target ("avx2"))) void Reverb::processLinesAvx2 (float dL, float dR, float newWeight, float& lateL, float& lateR) noexcept
+{
+    processLinesWith<simd::v8f> (dL, dR, newWeight, lateL, lateR);
+}
+#endif
+
+void Reverb::setWideVectors (bool allowed) noexcept
+{
+   #if VELA_AVX2_PATH
+    __builtin_cpu_init();
+    wideVectors = allowed && __builtin_cpu_supports ("avx2");
+   #else
+    wideVectors = false;
+    juce::ignoreUnused (allowed);
+   #endif
 }
 
 void Reverb::processShimmer (float lateL, float lateR) noexcept

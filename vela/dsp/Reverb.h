@@ -2,6 +2,13 @@
 
 #include "vela/dsp/OctaveUp.h"
 
+// The 16-line step has an AVX2 version, chosen at run time, on x86-64 with GCC or Clang.
+#if defined (__x86_64__) && defined (__GNUC__)
+ #define VELA_AVX2_PATH 1
+#else
+ #define VELA_AVX2_PATH 0
+#endif
+
 #include <array>
 #include <utility>
 #include <vector>
@@ -67,12 +74,21 @@ public:
     int getLongDiffuserBufferLength() const noexcept { return longMask + 1; }
     int getShifterFrameLength() const noexcept { return shifterL.getFrameLength(); }
     bool isShimmerActive() const noexcept { return shimmerActive; }
+
+    /** Uses the 8-lane (AVX2) step where the processor has it; on by default. The results equal
+        the 4-lane step's within float rounding. */
+    void setWideVectors (bool allowed) noexcept;
+    bool usesWideVectors() const noexcept { return wideVectors; }
     int getCurrentMode() const noexcept { return currentMode; }
 
 private:
     void loadModeRow (int m) noexcept;
     void processLines (float dL, float dR, float newWeight, float& lateL, float& lateR) noexcept;
-    void readLines (const int* lengths, const float* offsets, float* y) const noexcept;
+    template <typename V> void processLinesWith (float dL, float dR, float newWeight, float& lateL, float& lateR) noexcept;
+    template <typename V> void readLines (const int* lengths, const float* offsets, float* y) const noexcept;
+   #if VELA_AVX2_PATH
+    void processLinesAvx2 (float dL, float dR, float newWeight, float& lateL, float& lateR) noexcept;
+   #endif
     void processShimmer (float lateL, float lateR) noexcept;
 
     double sampleRate = 48000.0;
@@ -86,8 +102,8 @@ private:
     int lineMask = 0, diffuserMask = 0, preMask = 0;
     int linePos = 0, diffuserPos = 0, prePos = 0;
 
-    alignas (16) std::array<int, numLines> lineLength {};
-    alignas (16) std::array<int, numLines> previousLength {};
+    alignas (32) std::array<int, numLines> lineLength {};
+    alignas (32) std::array<int, numLines> previousLength {};
     std::array<int, numLines> tapPosition {};
     std::array<int, numLines> previousTapPosition {};
 
@@ -98,17 +114,17 @@ private:
     std::array<std::array<int, numTaps>, 2> previousEarlyTap {};
     int buildSamples = 0, previousBuildSamples = 0;
 
-    alignas (16) std::array<float, numLines> lowGain {};
-    alignas (16) std::array<float, numLines> highRatio {};
-    alignas (16) std::array<float, numLines> previousLowGain {};   // for the previous lengths,
-    alignas (16) std::array<float, numLines> previousHighRatio {}; // blended in during a size fade
-    alignas (16) std::array<float, numLines> dampState {};
-    alignas (16) std::array<float, numLines> lfoPhase {};
-    alignas (16) std::array<float, numLines> lfoIncrement {};
-    alignas (16) std::array<float, numLines> lfoDepth {};
-    alignas (16) std::array<float, numLines> outGainL {};
-    alignas (16) std::array<float, numLines> outGainR {};
-    alignas (16) std::array<float, numLines> inGain {};
+    alignas (32) std::array<float, numLines> lowGain {};
+    alignas (32) std::array<float, numLines> highRatio {};
+    alignas (32) std::array<float, numLines> previousLowGain {};   // for the previous lengths,
+    alignas (32) std::array<float, numLines> previousHighRatio {}; // blended in during a size fade
+    alignas (32) std::array<float, numLines> dampState {};
+    alignas (32) std::array<float, numLines> lfoPhase {};
+    alignas (32) std::array<float, numLines> lfoIncrement {};
+    alignas (32) std::array<float, numLines> lfoDepth {};
+    alignas (32) std::array<float, numLines> outGainL {};
+    alignas (32) std::array<float, numLines> outGainR {};
+    alignas (32) std::array<float, numLines> inGain {};
     std::array<std::array<float, numTaps>, 2> earlyGain {};
 
     float diffusion = 0.0f, modDepthSamples = 0.0f, lastSizeScale = 0.0f;
@@ -145,6 +161,8 @@ private:
     // Mode switching
     int currentMode = -1, pendingMode = 0, fadeCounter = 0, fadeHalf = 0;
     bool tablesInitialised = false;
+
+    bool wideVectors = false;
 };
 
 } // namespace vela
