@@ -1,5 +1,6 @@
 #include "vela/dsp/OctaveUp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -105,20 +106,16 @@ void OctaveUp::frame() noexcept
     // Bins 1 to N/2 only: analysis content above fs/4 would land above Nyquist.
     shifted[0][0] = shifted[0][1] = 0.0f;
 
+    // X^2 / |X|: the same magnitude with the phase doubled; bins at or below 1e-12 become zero,
+    // never divided by. (A select rather than a branch, so the loop vectorises.)
     for (int k = 1; k <= N / 2; ++k)
     {
         const float re = spectrum[k][0];
         const float im = spectrum[k][1];
         const float magnitude = std::sqrt (re * re + im * im);
-
-        // X^2 / |X|: the same magnitude with the phase doubled
-        if (magnitude <= 1e-12f)
-            shifted[k][0] = shifted[k][1] = 0.0f;
-        else
-        {
-            shifted[k][0] = (re * re - im * im) / magnitude;
-            shifted[k][1] = (2.0f * re * im) / magnitude;
-        }
+        const float scale = magnitude > 1e-12f ? 1.0f / std::max (magnitude, 1e-12f) : 0.0f;
+        shifted[k][0] = (re * re - im * im) * scale;
+        shifted[k][1] = (2.0f * re * im) * scale;
     }
 
     shifted[N / 2][1] = 0.0f;
