@@ -65,7 +65,6 @@ public:
     void processSolo (juce::AudioBuffer<float>& buffer);
 
     bool isAnyBandActive() const noexcept { return anyActive; }
-    double getSampleRate() const noexcept { return sampleRate; }
 
     std::atomic<int> solo { -1 };
 

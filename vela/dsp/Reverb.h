@@ -74,12 +74,11 @@ public:
     int getLongDiffuserBufferLength() const noexcept { return longMask + 1; }
     int getShifterFrameLength() const noexcept { return shifterL.getFrameLength(); }
     bool isShimmerActive() const noexcept { return shimmerActive; }
+    int getCurrentMode() const noexcept { return currentMode; }
 
     /** Uses the 8-lane (AVX2) step where the processor has it; on by default. The results equal
         the 4-lane step's within float rounding. */
     void setWideVectors (bool allowed) noexcept;
-    bool usesWideVectors() const noexcept { return wideVectors; }
-    int getCurrentMode() const noexcept { return currentMode; }
 
 private:
     void loadModeRow (int m) noexcept;

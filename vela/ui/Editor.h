@@ -83,7 +83,6 @@ public:
     const juce::OwnedArray<Control>& getControls() const noexcept { return controls; }
     const std::vector<MiniRef>& getMinis() const noexcept { return minis; }
     const std::vector<Section>& getSections() const noexcept { return sections; }
-    const std::vector<std::pair<int, int>>& getGroups() const noexcept { return groups; }
     juce::TextButton* getPowerButton() const noexcept { return powerButton.get(); }
     juce::Rectangle<int> getMeterArea() const noexcept { return meterArea; }
     float getMeterLevel() const noexcept { return meterLevel; }
