@@ -21,7 +21,7 @@ HOME="$(mktemp -d)" build/bench/vela_peer_bench "$(pwd)/build/plugin/VelaReverb_
     echo "# Benchmark results"
     echo
     echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(lscpu | sed -n 's/^Model name: *//p') ($(nproc) cores available),"
-    echo "$(. /etc/os-release; echo "$PRETTY_NAME"), $(g++ --version | head -1). Release build, x86-64 baseline (SSE2) code."
+    echo "$(. /etc/os-release; echo "$PRETTY_NAME"), $(g++ --version | head -1). Release build for the x86-64 baseline (SSE2); the reverb's 16-line step switches to AVX2 at run time where the processor has it."
     echo "Figures come from one run of \`bench/run-benchmarks.sh\`; compare them as ratios within this file."
     echo
     echo "## Reverb core and whole block (Google Benchmark, medians of 5)"
