@@ -9,7 +9,7 @@ packages=(
     libxrandr-dev libxcursor-dev libgl-dev libpng-dev libjpeg-dev
     libfftw3-dev
     libgtest-dev libbenchmark-dev
-    xvfb xauth fonts-dejavu-core lilv-utils
+    xvfb xauth fonts-dejavu-core lilv-utils valgrind
 )
 
 missing=()
