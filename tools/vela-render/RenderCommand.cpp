@@ -304,10 +304,12 @@ int runRenderCommand (const juce::StringArray& arguments, std::ostream& out, std
             return fail (err, "--mono needs mono input; " + o.inputs[k].getFullPathName() + " is stereo", usageError);
 
         OfflineRenderer renderer (processor, loaded->sampleRate, o.blockSize);
-        Progress progress (err, ! o.quiet, o.inputs[k].getFileName());
-        const double seconds = loaded->buffer.getNumSamples() / loaded->sampleRate;
-        const auto rendered = renderer.render (loaded->buffer, o.mono ? 1 : 2, o.tail,
-                                               [&] (double f) { progress (f, seconds); });
+        juce::AudioBuffer<float> rendered;
+        {
+            Progress progress (err, ! o.quiet, o.inputs[k].getFileName()); // cleared before the next message
+            const double seconds = loaded->buffer.getNumSamples() / loaded->sampleRate;
+            rendered = renderer.render (loaded->buffer, o.mono ? 1 : 2, o.tail, [&] (double f) { progress (f, seconds); });
+        }
 
         if (! writeWav (outputs[k], rendered, loaded->sampleRate, o.bits, error))
             return fail (err, error, processingError);
