@@ -307,3 +307,41 @@ TEST (BlockProcessing, MetersAndScope)
     EXPECT_FLOAT_EQ (rig.processor.scope.read (0, 200), -0.25f);
     EXPECT_EQ (rig.processor.scope.read (1, 100), 0.0f);
 }
+
+TEST (BlockProcessing, EveryModeAtEveryRateStaysFinite)
+{
+    for (const double rate : { 8000.0, 22050.0, 44100.0, 96000.0, 192000.0 })
+    {
+        for (int mode = 0; mode < 5; ++mode)
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, mode " << mode);
+            ReverbProcessor processor;
+            for (const auto& [id, value] : { std::pair { "mode", (float) mode }, { "shimmer", 70.0f }, { "duck", 9.0f }, { "high", 20000.0f },
+                                             { "pre", 200.0f }, { "size", 100.0f }, { "decay", 10.0f }, { "fq1on", 1.0f }, { "fq1f", 20000.0f } })
+            {
+                auto* p = processor.parameters.getParameter (id);
+                p->setValueNotifyingHost (p->convertTo0to1 (value));
+            }
+            processor.prepareToPlay (rate, 1024);
+
+            const auto input = noise ((size_t) rate, 17, 0.8f); // one second
+            juce::AudioBuffer<float> buffer (2, 1024);
+            juce::MidiBuffer midi;
+            float peak = 0.0f;
+            for (size_t start = 0; start + 1024 <= input.size(); start += 1024)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.copyFrom (ch, 0, input.data() + start, 1024);
+                processor.processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 1024; ++i)
+                    {
+                        ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+                        peak = std::max (peak, std::abs (buffer.getSample (ch, i)));
+                    }
+            }
+            EXPECT_GT (peak, 0.01f);
+            EXPECT_LT (peak, 8.0f);
+        }
+    }
+}
