@@ -94,8 +94,9 @@ void Reverb::prepare (double newSampleRate)
     rateRatio = sampleRate / 48000.0;
 
     const int lineBufferLength = nextPowerOfTwo ((int) (rateRatio * 8260.64) + 64);
-    lines.assign ((size_t) (numLines * lineBufferLength), 0.0f);
     lineMask = lineBufferLength - 1;
+    lineStride = lineBufferLength + mirroredSamples;
+    lines.assign ((size_t) (numLines * lineStride), 0.0f);
 
     const int diffuserBufferLength = nextPowerOfTwo ((int) (rateRatio * 672.0) + 8);
     diffusers.assign ((size_t) (2 * numDiffusers * diffuserBufferLength), 0.0f);
@@ -385,7 +386,7 @@ VELA_INLINE void Reverb::readLines (const int* lengths, const float* offsets, fl
     using Int = typename Lanes<V>::Int;
     constexpr int W = Lanes<V>::width;
 
-    const int stride = lineMask + 1;
+    const int stride = lineStride;
     const float* const memory = lines.data();
 
     for (int g = 0; g < numLines; g += W)
@@ -396,19 +397,12 @@ VELA_INLINE void Reverb::readLines (const int* lengths, const float* offsets, fl
         alignas (32) int whole[W];
         std::memcpy (whole, &k, sizeof (k));
 
-        // Each line's four neighbouring samples are one load, [x2, x1, x0, x-1] in memory order;
-        // the loads of four lines (in each 128-bit half) transpose into one vector per neighbour.
+        // Each line's four neighbouring samples are one load, [x2, x1, x0, x-1] in memory order
+        // (past the ring's end the mirror continues it); the loads of four lines (in each 128-bit
+        // half) transpose into one vector per neighbour.
         v4f rows[W];
         for (int j = 0; j < W; ++j)
-        {
-            const float* line = memory + (g + j) * stride;
-            const int oldest = (linePos - whole[j] - 2) & lineMask;
-
-            if (oldest <= lineMask - 3)
-                rows[j] = load<v4f> (line + oldest);
-            else
-                rows[j] = v4f { line[oldest], line[(oldest + 1) & lineMask], line[(oldest + 2) & lineMask], line[(oldest + 3) & lineMask] };
-        }
+            rows[j] = load<v4f> (memory + (g + j) * stride + ((linePos - whole[j] - 2) & lineMask));
 
         V r[4];
         for (int j = 0; j < 4; ++j)
@@ -436,7 +430,7 @@ VELA_INLINE void Reverb::processLinesWith (float dL, float dR, float newWeight, 
     constexpr int W = Lanes<V>::width;
     constexpr int groups = numLines / W;
 
-    const int stride = lineMask + 1;
+    const int stride = lineStride;
     const int w = linePos;
     float* const memory = lines.data();
     const bool sizeFading = crossfadeCounter > 0;
@@ -573,6 +567,10 @@ VELA_INLINE void Reverb::processLinesWith (float dL, float dR, float newWeight, 
 
         for (int j = 0; j < W; ++j)
             memory[(g * W + j) * stride + w] = v[j];
+
+        if (w < mirroredSamples)
+            for (int j = 0; j < W; ++j)
+                memory[(g * W + j) * stride + lineMask + 1 + w] = v[j];
     }
 
     linePos = (w + 1) & lineMask;
