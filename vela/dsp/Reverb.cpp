@@ -97,6 +97,8 @@ void Reverb::prepare (double newSampleRate)
     lineMask = lineBufferLength - 1;
     lineStride = lineBufferLength + mirroredSamples;
     lines.assign ((size_t) (numLines * lineStride), 0.0f);
+    for (int i = 0; i < numLines; ++i)
+        lineOffsets[(size_t) i] = i * lineStride;
 
     const int diffuserBufferLength = nextPowerOfTwo ((int) (rateRatio * 672.0) + 8);
     diffusers.assign ((size_t) (2 * numDiffusers * diffuserBufferLength), 0.0f);
@@ -386,7 +388,6 @@ VELA_INLINE void Reverb::readLines (const int* lengths, const float* offsets, fl
     using Int = typename Lanes<V>::Int;
     constexpr int W = Lanes<V>::width;
 
-    const int stride = lineStride;
     const float* const memory = lines.data();
 
     for (int g = 0; g < numLines; g += W)
@@ -394,15 +395,20 @@ VELA_INLINE void Reverb::readLines (const int* lengths, const float* offsets, fl
         const V p = load<V> (offsets + g) + loadInts<V> (lengths + g);
         const Int k = __builtin_convertvector (p, Int);
         const V f = p - __builtin_convertvector (k, V);
-        alignas (32) int whole[W];
-        std::memcpy (whole, &k, sizeof (k));
+
+        // Where each line's oldest neighbour (delay k + 2) sits in the block of rings.
+        Int lineStart;
+        std::memcpy (&lineStart, &lineOffsets[(size_t) g], sizeof (lineStart));
+        const Int at = ((linePos - 2 - k) & lineMask) + lineStart;
+        alignas (32) int oldest[W];
+        std::memcpy (oldest, &at, sizeof (at));
 
         // Each line's four neighbouring samples are one load, [x2, x1, x0, x-1] in memory order
         // (past the ring's end the mirror continues it); the loads of four lines (in each 128-bit
         // half) transpose into one vector per neighbour.
         v4f rows[W];
         for (int j = 0; j < W; ++j)
-            rows[j] = load<v4f> (memory + (g + j) * stride + ((linePos - whole[j] - 2) & lineMask));
+            rows[j] = load<v4f> (memory + oldest[j]);
 
         V r[4];
         for (int j = 0; j < 4; ++j)
@@ -566,11 +572,11 @@ VELA_INLINE void Reverb::processLinesWith (float dL, float dR, float newWeight, 
         store (v, z[g] * 0.25f + load<V> (&inGain[(size_t) (g * W)]) * diffused);
 
         for (int j = 0; j < W; ++j)
-            memory[(g * W + j) * stride + w] = v[j];
+            memory[lineOffsets[(size_t) (g * W + j)] + w] = v[j];
 
         if (w < mirroredSamples)
             for (int j = 0; j < W; ++j)
-                memory[(g * W + j) * stride + lineMask + 1 + w] = v[j];
+                memory[lineOffsets[(size_t) (g * W + j)] + lineMask + 1 + w] = v[j];
     }
 
     linePos = (w + 1) & lineMask;

@@ -102,6 +102,7 @@ private:
     std::array<std::vector<float>, 2> preDelay;
 
     int lineMask = 0, diffuserMask = 0, preMask = 0, lineStride = 0;
+    alignas (32) std::array<int, numLines> lineOffsets {}; // i x lineStride
     int linePos = 0, diffuserPos = 0, prePos = 0;
 
     alignas (32) std::array<int, numLines> lineLength {};
