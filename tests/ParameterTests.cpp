@@ -1,5 +1,7 @@
 #include "plugin/Processor.h"
 
+#include "ParameterAccess.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -214,14 +216,6 @@ struct GestureLog : juce::AudioProcessorListener
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
 };
-
-void setRaw (ReverbProcessor& p, const char* id, float value)
-{
-    auto& prm = param (p, id);
-    prm.setValueNotifyingHost (prm.convertTo0to1 (value));
-}
-
-float rawValue (ReverbProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
 } // namespace
 
 TEST (ModeTimer, LoadsPresetsAsSeparateGestures)

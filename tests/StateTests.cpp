@@ -1,17 +1,11 @@
 #include "plugin/Processor.h"
 
+#include "ParameterAccess.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-void setRaw (ReverbProcessor& p, const char* id, float value)
-{
-    auto* prm = p.parameters.getParameter (id);
-    prm->setValueNotifyingHost (prm->convertTo0to1 (value));
-}
-
-float rawValue (ReverbProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
-
 std::vector<float> allValues (ReverbProcessor& p)
 {
     std::vector<float> values;

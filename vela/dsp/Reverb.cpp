@@ -95,7 +95,7 @@ void Reverb::prepare (double newSampleRate)
 
     const int lineBufferLength = nextPowerOfTwo ((int) (rateRatio * 8260.64) + 64);
     lineMask = lineBufferLength - 1;
-    lineStride = lineBufferLength + mirroredSamples;
+    const int lineStride = lineBufferLength + mirroredSamples;
     lines.assign ((size_t) (numLines * lineStride), 0.0f);
     for (int i = 0; i < numLines; ++i)
         lineOffsets[(size_t) i] = i * lineStride;
@@ -436,7 +436,6 @@ VELA_INLINE void Reverb::processLinesWith (float dL, float dR, float newWeight, 
     constexpr int W = Lanes<V>::width;
     constexpr int groups = numLines / W;
 
-    const int stride = lineStride;
     const int w = linePos;
     float* const memory = lines.data();
     const bool sizeFading = crossfadeCounter > 0;
@@ -473,7 +472,7 @@ VELA_INLINE void Reverb::processLinesWith (float dL, float dR, float newWeight, 
     {
         for (int i = 0; i < numLines; ++i)
         {
-            const float* line = memory + i * stride;
+            const float* line = memory + lineOffsets[(size_t) i];
             y[i] = line[(w - lineLength[(size_t) i]) & lineMask];
 
             if (sizeFading)
@@ -495,7 +494,7 @@ VELA_INLINE void Reverb::processLinesWith (float dL, float dR, float newWeight, 
     if (tapLevel > 0.0f)
     {
         const auto readTap = [&] (int i) {
-            const float* line = memory + i * stride;
+            const float* line = memory + lineOffsets[(size_t) i];
             const float now = line[(w - tapPosition[(size_t) i]) & lineMask];
             return sizeFading ? now * newWeight + line[(w - previousTapPosition[(size_t) i]) & lineMask] * (1.0f - newWeight) : now;
         };

@@ -93,7 +93,7 @@ private:
     double sampleRate = 48000.0;
     double rateRatio = 1.0;
 
-    // 16 FDN lines, line i at i x lineStride: each ring is followed by a copy of its first three
+    // 16 FDN lines, line i at lineOffsets[i]: each ring is followed by a copy of its first three
     // samples, so four neighbours always come in one load. 8 input diffusers (left 0-3, right
     // 4-7) and the two pre-delay lines.
     static constexpr int mirroredSamples = 3;
@@ -101,8 +101,8 @@ private:
     std::vector<float> diffusers;
     std::array<std::vector<float>, 2> preDelay;
 
-    int lineMask = 0, diffuserMask = 0, preMask = 0, lineStride = 0;
-    alignas (32) std::array<int, numLines> lineOffsets {}; // i x lineStride
+    int lineMask = 0, diffuserMask = 0, preMask = 0;
+    alignas (32) std::array<int, numLines> lineOffsets {}; // i x (ring length + mirrored samples)
     int linePos = 0, diffuserPos = 0, prePos = 0;
 
     alignas (32) std::array<int, numLines> lineLength {};
