@@ -1,6 +1,6 @@
 #include "plugin/Processor.h"
 
-#include "vela/ui/Editor.h"
+#include "vela/ui/EqDrawer.h"
 
 #include <cmath>
 
@@ -362,7 +362,7 @@ juce::AudioProcessorEditor* ReverbProcessor::createEditor()
     panel->tintKnob ("shimmer", juce::Colour (0xFFFF7AC8));
     panel->addLabelSource ("duckrel", [] { return juce::String ("Release"); });
     panel->addMiniToggle ("duckrel", "duckauto", "AUTO");
-    return panel;
+    return new vela::EqDrawer (*this, panel, parameters, scope, [this] { return currentSampleRate; }, eqOpen, &eq.solo);
 }
 
 //==============================================================================

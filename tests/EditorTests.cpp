@@ -1,5 +1,8 @@
 #include "plugin/Processor.h"
 #include "vela/ui/Editor.h"
+#include "vela/ui/EqDrawer.h"
+
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -71,12 +74,6 @@ struct Panel
 const juce::StringArray productLayout { "!bypass", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_",
                                         "size", "shimmer>shimbyp", "low", "high", "width", "duck>duckbyp", "duckrel", "mix" };
 
-juce::MouseEvent pressAt (juce::Component& c, juce::Point<int> p)
-{
-    const auto at = p.toFloat();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &c, &c, juce::Time(), at, juce::Time(), 1, false);
-}
 
 bool intercepts (const juce::Component& c)
 {
@@ -85,14 +82,6 @@ bool intercepts (const juce::Component& c)
     return self;
 }
 
-struct GestureCounter : juce::AudioProcessorListener
-{
-    int begins = 0, ends = 0;
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
-};
 } // namespace
 
 TEST (EditorLayout, ProductPanelGeometry)
@@ -204,8 +193,7 @@ TEST (EditorControls, KindsFollowTheMarkers)
 TEST (EditorControls, ChoiceButtonsStepAsCompleteGestures)
 {
     Panel panel ({ "~three", "two" });
-    GestureCounter gestures;
-    panel.processor.addListener (&gestures);
+    GestureCounter gestures (panel.processor);
 
     auto& three = *panel.control ("three").button;
     EXPECT_FALSE (three.getToggleState());
@@ -228,9 +216,8 @@ TEST (EditorControls, ChoiceButtonsStepAsCompleteGestures)
     EXPECT_EQ (two.getButtonText(), "Bypass");
     EXPECT_TRUE (two.getToggleState());
 
-    EXPECT_EQ (gestures.begins, 4);
-    EXPECT_EQ (gestures.ends, 4);
-    panel.processor.removeListener (&gestures);
+    EXPECT_EQ (gestures.begins.size(), 4u);
+    EXPECT_EQ (gestures.ends.size(), 4u);
 }
 
 TEST (EditorControls, KnobToggleShowsTheValueOrSwitchesTheKnobOff)
@@ -386,7 +373,6 @@ TEST (EditorControls, TintKnob)
 //==============================================================================
 namespace
 {
-juce::Image render (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f); }
 
 bool near (juce::Colour a, juce::Colour b, int tolerance = 3)
 {
@@ -460,8 +446,9 @@ TEST (EditorPainting, ProductPanelOpensFromTheProcessor)
 {
     ReverbProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    auto* panel = dynamic_cast<Editor*> (editor.get());
-    ASSERT_NE (panel, nullptr);
+    auto* drawer = dynamic_cast<vela::EqDrawer*> (editor.get());
+    ASSERT_NE (drawer, nullptr);
+    auto* panel = &drawer->getPanel();
     panel->tick();
     EXPECT_EQ (panel->getControls().size(), 14);
     EXPECT_EQ (panel->getMinis().size(), 1u);

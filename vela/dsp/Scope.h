@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 
 namespace vela
 {
@@ -30,12 +31,12 @@ struct Scope
 
     void write (int ring, int index, float value) noexcept
     {
-        rings[(size_t) ring][(size_t) (index & mask)].store (value, std::memory_order_relaxed);
+        rings[(std::size_t) ring][(std::size_t) (index & mask)].store (value, std::memory_order_relaxed);
     }
 
     float read (int ring, int index) const noexcept
     {
-        return rings[(size_t) ring][(size_t) (index & mask)].load (std::memory_order_relaxed);
+        return rings[(std::size_t) ring][(std::size_t) (index & mask)].load (std::memory_order_relaxed);
     }
 };
 
