@@ -1,12 +1,16 @@
-// Cost of the editor on the message thread: painting the EQ graph with eight active bands, its
-// spectrum analysis with three rings, all software-rendered at 100 %.
+// Cost of the editor on the message thread, software-rendered at 100 %: painting the EQ graph
+// with eight active bands, its spectrum analysis with three rings, a full repaint of the open
+// editor, and the CPU its three 33 ms timers take while it sits open and idle in a window.
 //   xvfb-run -a build/bench/vela_editor_bench
 #include "plugin/Processor.h"
+#include "plugin/ScaledEditor.h"
 #include "vela/ui/FreeEqGraph.h"
 
 #include "../tests/WindowManagerAtoms.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -68,6 +72,55 @@ void eqGraphCompute (benchmark::State& state)
         setup.graph.compute();
 }
 BENCHMARK (eqGraphCompute)->Unit (benchmark::kMillisecond);
+
+void editorFullRepaint (benchmark::State& state)
+{
+    ReverbProcessor processor;
+    fillScope (processor);
+    setRaw (processor, "shimmer", 40.0f);
+    setRaw (processor, "duck", 6.0f);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+    }
+    state.counters["width"] = editor->getWidth();
+    state.counters["height"] = editor->getHeight();
+}
+BENCHMARK (editorFullRepaint)->Unit (benchmark::kMillisecond);
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec + 1.0e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// The open editor in a real window with nothing happening: what its timers and the repaints
+// they cause cost, as a share of one core.
+void editorIdleTimers (benchmark::State& state)
+{
+    ReverbProcessor processor;
+    fillScope (processor);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    juce::DocumentWindow window ("Vela Reverb", juce::Colours::black, 0);
+    window.setContentNonOwned (editor.get(), true);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+    for (auto _ : state)
+    {
+        const double cpuBefore = cpuSeconds();
+        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (3000);
+        const double wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) * 0.001;
+        state.counters["cpu_percent_of_one_core"] = 100.0 * (cpuSeconds() - cpuBefore) / wall;
+    }
+    window.clearContentComponent();
+}
+BENCHMARK (editorIdleTimers)->Iterations (1)->Unit (benchmark::kMillisecond);
 } // namespace
 
 int main (int argc, char** argv)

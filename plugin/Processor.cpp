@@ -1,7 +1,5 @@
 #include "plugin/Processor.h"
 
-#include "vela/ui/EqDrawer.h"
-
 #include <cmath>
 
 namespace
@@ -345,24 +343,6 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     for (int channel = 2; channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);
-}
-
-juce::AudioProcessorEditor* ReverbProcessor::createEditor()
-{
-    // The knob panel with every reverb control; the duck meter shows the gain reduction.
-    const juce::StringArray layout { "!bypass",
-                                     "=mode", "pre", "decay", "damp", "size", "shimmer>shimbyp", "low", "high",
-                                     "width", "[duck>duckbyp", "duckrel]", "mix", "out", "fqbyp", "_", "_" };
-
-    auto* panel = new vela::Editor (*this, parameters, layout, "Reverb", "Duck",
-                                    [this] { return raw.bypass->load() > 0.5f ? 0.0f : duckReductionDb.load(); },
-                                    18.0f, {}, 300, 1);
-    panel->tintKnob ("duck", vela::kDynOrange);
-    panel->tintKnob ("duckrel", vela::kDynOrange);
-    panel->tintKnob ("shimmer", juce::Colour (0xFFFF7AC8));
-    panel->addLabelSource ("duckrel", [] { return juce::String ("Release"); });
-    panel->addMiniToggle ("duckrel", "duckauto", "AUTO");
-    return new vela::EqDrawer (*this, panel, parameters, scope, [this] { return currentSampleRate; }, eqOpen, &eq.solo);
 }
 
 //==============================================================================

@@ -1,7 +1,9 @@
-// Writes PNG screenshots of the editor for a person to look at:
+// Writes PNG screenshots of the editor for a person to look at (readme.png is the README's
+// docs/editor.png):
 //   vela_editor_snapshot OUT_FOLDER
 #include "plugin/Processor.h"
-#include "vela/ui/EqDrawer.h"
+#include "plugin/ReverbWindow.h"
+#include "plugin/ScaledEditor.h"
 #include "vela/ui/FreeEqGraph.h"
 
 #include "WindowManagerAtoms.h"
@@ -93,6 +95,29 @@ void snapshotGraph (const juce::File& folder)
     setRaw (processor, "fqbyp", 1.0f);
     save (onBackground (graph), folder.getChildFile ("eq-graph-empty.png"));
 }
+
+// The whole editor as the host shows it, after a few timer steps with audio playing.
+void snapshotEditor (const juce::File& file, std::function<void (ReverbProcessor&)> setUp, bool eqOpen = true, int scaleClicks = 0)
+{
+    ReverbProcessor processor;
+    processor.eqOpen = eqOpen;
+    setUp (processor);
+    playSomething (processor);
+
+    vela::uiScaleFile().deleteFile(); // every snapshot starts at 100 %
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto& scaled = dynamic_cast<vela::ScaledEditor&> (*editor);
+    auto& window = dynamic_cast<ReverbWindow&> (scaled.getInner());
+    for (int i = 0; i < scaleClicks; ++i)
+        scaled.getScaleButton().onClick();
+    for (int i = 0; i < 6; ++i)
+    {
+        window.getPanel().tick();
+        window.getDisplay().tick();
+        window.getGraph().tick();
+    }
+    save (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f), file);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -105,14 +130,47 @@ int main (int argc, char** argv)
     const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     folder.createDirectory();
 
+    // The window size preference goes to a scratch folder, never the user's own.
+    const auto config = folder.getChildFile ("config");
+    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+
     snapshotGraph (folder);
 
-    ReverbProcessor processor;
-    processor.parameters.getParameter ("duck")->setValueNotifyingHost (0.4f);
-    processor.duckReductionDb = 5.0f;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    for (int i = 0; i < 3; ++i)
-        dynamic_cast<vela::EqDrawer*> (editor.get())->getPanel().tick();
-    save (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f), folder.getChildFile ("editor.png"));
+    const auto none = [] (ReverbProcessor&) {};
+    snapshotEditor (folder.getChildFile ("editor.png"), none);
+    snapshotEditor (folder.getChildFile ("editor-closed.png"), none, false);
+
+    const char* modes[] = { "room", "plate", "hall", "cloud", "chamber" };
+    for (int mode = 0; mode < 5; ++mode)
+        snapshotEditor (folder.getChildFile (juce::String ("mode-") + modes[mode] + ".png"), [mode] (ReverbProcessor& p) {
+            setRaw (p, "mode", (float) mode);
+            p.loadModePreset (mode);
+        }, false);
+
+    snapshotEditor (folder.getChildFile ("shimmer-duck.png"), [] (ReverbProcessor& p) {
+        setRaw (p, "shimmer", 60.0f);
+        setRaw (p, "duck", 9.0f);
+        p.duckReductionDb = 6.0f;
+    }, false);
+    snapshotEditor (folder.getChildFile ("readme.png"), [] (ReverbProcessor& p) {
+        setRaw (p, "shimmer", 35.0f);
+        setRaw (p, "duck", 6.0f);
+        const struct { int type; float freq, gain, q; } bands[] = { { 3, 90.0f, 0.0f, 2.0f }, { 0, 450.0f, -3.5f, 1.2f }, { 5, 9000.0f, 3.0f, 1.0f } };
+        for (int b = 0; b < 3; ++b)
+        {
+            setRaw (p, vela::FreeEq::pid (b, "t"), (float) bands[b].type);
+            setRaw (p, vela::FreeEq::pid (b, "f"), bands[b].freq);
+            setRaw (p, vela::FreeEq::pid (b, "g"), bands[b].gain);
+            setRaw (p, vela::FreeEq::pid (b, "q"), bands[b].q);
+            setRaw (p, vela::FreeEq::pid (b, "on"), 1.0f);
+        }
+    });
+    snapshotEditor (folder.getChildFile ("bypassed.png"), [] (ReverbProcessor& p) {
+        setRaw (p, "bypass", 1.0f);
+        setRaw (p, "shimmer", 60.0f);
+        setRaw (p, "duck", 9.0f);
+    });
+    snapshotEditor (folder.getChildFile ("scale-85.png"), none, true, 1);
+    snapshotEditor (folder.getChildFile ("scale-75.png"), none, true, 2);
     return 0;
 }

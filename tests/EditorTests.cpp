@@ -1,6 +1,5 @@
 #include "plugin/Processor.h"
 #include "vela/ui/Editor.h"
-#include "vela/ui/EqDrawer.h"
 
 #include "UiTestSupport.h"
 
@@ -440,31 +439,6 @@ TEST (EditorPainting, NeonBackdropIsCachedAtTwiceTheSize)
     neon.editor.setSize (neon.editor.getWidth() + 50, neon.editor.getHeight());
     render (neon.editor);
     EXPECT_EQ (neon.editor.getBackdropCache().getWidth(), 2 * neon.editor.getWidth());
-}
-
-TEST (EditorPainting, ProductPanelOpensFromTheProcessor)
-{
-    ReverbProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    auto* drawer = dynamic_cast<vela::EqDrawer*> (editor.get());
-    ASSERT_NE (drawer, nullptr);
-    auto* panel = &drawer->getPanel();
-    panel->tick();
-    EXPECT_EQ (panel->getControls().size(), 14);
-    EXPECT_EQ (panel->getMinis().size(), 1u);
-    for (auto* c : panel->getControls())
-        if (c->paramId == "duckrel")
-        {
-            EXPECT_EQ (c->label.getText(), "Release");
-        }
-
-    processor.duckReductionDb = 7.0f;
-    panel->tick();
-    EXPECT_FLOAT_EQ (panel->getMeterLevel(), 7.0f);
-    processor.parameters.getParameter ("bypass")->setValueNotifyingHost (1.0f);
-    for (int i = 0; i < 60; ++i)
-        panel->tick();
-    EXPECT_LT (panel->getMeterLevel(), 0.01f) << "the meter reads 0 while bypassed";
 }
 
 TEST (EditorPainting, GroupFrames)

@@ -317,8 +317,9 @@ TEST_P (Host, EditorOpensAndClosesTwice)
             window.setContentNonOwned (editor.get(), true);
             window.setVisible (true);
             pump (*plugin, 200);
-            EXPECT_GT (editor->getWidth(), 100);
-            EXPECT_GT (editor->getHeight(), 100);
+            // The product window at 100 %: the 26 px strip, the knob panel and the open EQ drawer.
+            EXPECT_EQ (editor->getWidth(), 1022);
+            EXPECT_EQ (editor->getHeight(), 26 + 434 + 250);
             window.clearContentComponent();
         }
         plugin->editorBeingDeleted (editor.get());

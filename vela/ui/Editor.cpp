@@ -42,6 +42,7 @@ Editor::Editor (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState&
       popupOnDrag (popup != 0)
 {
     setLookAndFeel (&look);
+    setOpaque (true); // paint() fills the whole panel
     logo = juce::ImageCache::getFromMemory (BinaryData::logo_png, BinaryData::logo_pngSize);
 
     int cells = 0;
@@ -663,8 +664,11 @@ void Editor::timerCallback()
     const float x = std::max (0.0f, meterSource());
     meterLevel = x > meterLevel ? x : 0.8f * meterLevel + 0.2f * x;
 
-    const auto region = meterArea.expanded (30, 22);
-    repaint (region.getX(), region.getY(), std::max (0, region.getWidth()), std::max (0, region.getHeight()));
+    if (! meterHidden)
+    {
+        const auto region = meterArea.expanded (30, 22);
+        repaint (region.getX(), region.getY(), std::max (0, region.getWidth()), std::max (0, region.getHeight()));
+    }
 }
 
 void Editor::mouseDown (const juce::MouseEvent& e)

@@ -11,6 +11,7 @@ EqDrawer::EqDrawer (juce::AudioProcessor& owner, Editor* panel, juce::AudioProce
       eqOpen (openFlag)
 {
     setLookAndFeel (&look);
+    setOpaque (true); // paint() fills the whole drawer
 
     addAndMakeVisible (*editor);
     addChildComponent (graph);

@@ -265,18 +265,20 @@ void FreeEqGraph::removeWithGroup (int band)
 //==============================================================================
 void FreeEqGraph::compute()
 {
-    analyse (0, inputSpectrum);
+    lastAnalysedPosition = scope.position.load (std::memory_order_relaxed);
+    float largestChange = analyse (0, inputSpectrum);
 
     if (! overlays.empty())
     {
-        analyse (2, wetSpectrum);
-        analyse (1, auxSpectrum);
+        largestChange = std::max (largestChange, analyse (2, wetSpectrum));
+        largestChange = std::max (largestChange, analyse (1, auxSpectrum));
     }
 
+    spectraSettled = largestChange < 0.001f;
     repaint();
 }
 
-void FreeEqGraph::analyse (int ring, std::array<float, numPoints>& spectrum)
+float FreeEqGraph::analyse (int ring, std::array<float, numPoints>& spectrum)
 {
     // Oldest sample first, windowed; the scope's slots are atomics, so this read is safe while
     // the audio thread writes (a frame may mix two consecutive blocks).
@@ -290,6 +292,7 @@ void FreeEqGraph::analyse (int ring, std::array<float, numPoints>& spectrum)
     const auto& m = fftData;
     const auto power = [&m] (int k) { return (double) m[(size_t) k] * (double) m[(size_t) k]; };
     const double binWidth = sampleRate() / (double) Scope::size;
+    float largestChange = 0.0f;
 
     for (int i = 0; i < numPoints; ++i)
     {
@@ -318,8 +321,21 @@ void FreeEqGraph::analyse (int ring, std::array<float, numPoints>& spectrum)
         const float level = 20.0f * std::log10 ((float) (std::sqrt (P) * 4.0 / Scope::size + 1.0e-9))
                             + (float) (3.0 * std::log2 (fi / 1000.0));
         auto& s = spectrum[(size_t) i];
-        s += (level - s) * (level > s ? 0.6f : 0.18f);
+        const float step = (level - s) * (level > s ? 0.6f : 0.18f);
+        s += step;
+        largestChange = std::max (largestChange, std::abs (step));
     }
+    return largestChange;
+}
+
+std::vector<float> FreeEqGraph::pictureState() const
+{
+    auto picture = undo.now (state);
+    picture.push_back (bypassButton.getToggleState() ? 1.0f : 0.0f);
+    picture.push_back ((float) (solo != nullptr ? solo->load() : -1));
+    for (const auto& overlay : overlays)
+        picture.push_back (overlay.active && overlay.active() ? 1.0f : 0.0f);
+    return picture;
 }
 
 //==============================================================================

@@ -149,7 +149,8 @@ public:
 
 private:
     void timerCallback() override;
-    void analyse (int ring, std::array<float, numPoints>& spectrum);
+    float analyse (int ring, std::array<float, numPoints>& spectrum);
+    std::vector<float> pictureState() const;
     int designAudibleBands (double fs, std::array<BandDesign, numBands>& designs) const;
     void undoLastChange();
 
@@ -167,6 +168,12 @@ private:
     void gesture (int band, const char* suffix, bool begin);
     void writeInGesture (int band, const char* suffix, float realValue);
     juce::RangedAudioParameter* parameter (int band, const char* suffix) const;
+
+    // While no audio arrives and the spectra have settled, the timer skips the analysis and repaints
+    // only when what the picture shows changes (host automation, the solo, the overlays).
+    int lastAnalysedPosition = -1;
+    bool spectraSettled = false;
+    std::vector<float> lastPictureState;
 
     // The band parameters, looked up once (a lookup by ID per read would dominate the painting).
     std::array<std::array<juce::RangedAudioParameter*, 6>, numBands> bandParameters {};

@@ -518,8 +518,17 @@ void FreeEqGraph::timerCallback()
     undoButton.setEnabled (undo.canUndo (state));
     undoButton.setAlpha (undoButton.isEnabled() ? 1.0f : 0.4f);
 
-    if (isShowing())
+    if (! isShowing())
+        return;
+
+    auto picture = pictureState();
+    const bool pictureChanged = picture != lastPictureState;
+    lastPictureState = std::move (picture);
+
+    if (scope.position.load (std::memory_order_relaxed) != lastAnalysedPosition || ! spectraSettled)
         compute();
+    else if (pictureChanged)
+        repaint();
 }
 
 } // namespace vela

@@ -20,6 +20,13 @@ Look::Look()
     setColour (juce::TextButton::textColourOffId, kCream);
     setColour (juce::TextButton::textColourOnId, kBg);
     setColour (juce::ComboBox::buttonColourId, kPanel);
+
+    // The value bubble of a dragged knob and the tooltips.
+    setColour (juce::BubbleComponent::backgroundColourId, kPanel);
+    setColour (juce::BubbleComponent::outlineColourId, kCyan.withAlpha ((juce::uint8) 0x80));
+    setColour (juce::TooltipWindow::backgroundColourId, kPanel);
+    setColour (juce::TooltipWindow::outlineColourId, kCyan.withAlpha ((juce::uint8) 0x80));
+    setColour (juce::TooltipWindow::textColourId, kCream);
 }
 
 Look::~Look() = default;

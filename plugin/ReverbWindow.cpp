@@ -1,0 +1,80 @@
+#include "plugin/ReverbWindow.h"
+
+#include "plugin/Processor.h"
+#include "plugin/ScaledEditor.h"
+
+namespace
+{
+    const juce::Colour shimmerPink { 0xFFFF7AC8 }, reverbViolet { 0xFFC77DFF }, sliderTrack { 0xFF3A3F4B };
+} // namespace
+
+ReverbWindow::ReverbWindow (ReverbProcessor& owner, vela::Editor* panel)
+    : vela::EqDrawer (owner, panel, owner.parameters, owner.scope, [&owner] { return owner.getCurrentSampleRate(); },
+                      owner.eqOpen, &owner.eq.solo),
+      display (owner, owner.parameters)
+{
+    auto& eqGraph = getGraph();
+    eqGraph.clickQ = 0.5f;
+
+    outLabel.setText ("OUT", juce::dontSendNotification);
+    outLabel.setFont (juce::Font (12.0f, juce::Font::bold));
+    outLabel.setColour (juce::Label::textColourId, vela::kCream.withAlpha ((juce::uint8) 0xCC));
+    outLabel.setJustificationType (juce::Justification::centredRight);
+
+    outSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    outSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 66, 20);
+    outSlider.setTextValueSuffix (" dB");
+    outSlider.setColour (juce::Slider::trackColourId, vela::kCyan);
+    outSlider.setColour (juce::Slider::thumbColourId, vela::kCream);
+    outSlider.setColour (juce::Slider::backgroundColourId, sliderTrack);
+    outSlider.setColour (juce::Slider::textBoxTextColourId, vela::kCream);
+    outSlider.setColour (juce::Slider::textBoxOutlineColourId, vela::kCream.withAlpha ((juce::uint8) 0x80));
+    outSlider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
+
+    outAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (owner.parameters, "out", outSlider);
+    outSlider.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
+
+    auto& knobPanel = getPanel();
+    knobPanel.addAndMakeVisible (outLabel);
+    knobPanel.addAndMakeVisible (outSlider);
+    knobPanel.addAndMakeVisible (display);
+    outSlider.setBounds (612, 12, 300, 22);
+    outLabel.setBounds (568, 12, 40, 22);
+    display.setBounds (192, 50, 828, 250);
+
+    eqGraph.labelsAtTop = true;
+    auto* bypass = owner.parameters.getRawParameterValue ("bypass");
+    eqGraph.overlays.push_back ({ 0, reverbViolet, [bypass] { return bypass->load() < 0.5f; }, [] { return juce::String ("REVERB"); } });
+
+    for (int i = 0; i < 12; ++i)
+        eqGraph.compute();
+}
+
+ReverbWindow::~ReverbWindow()
+{
+    outAttachment.reset();
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* ReverbProcessor::createEditor()
+{
+    // The reverb display fills the first two rows (mode, pre-delay, decay and damping are edited
+    // on it); the knobs form the third.
+    juce::StringArray layout { "!bypass" };
+    for (int i = 0; i < 16; ++i)
+        layout.add ("_");
+    layout.addArray ({ "size", "shimmer>shimbyp", "low", "high", "width", "duck>duckbyp", "duckrel", "mix" });
+
+    auto* bypass = parameters.getRawParameterValue ("bypass");
+    auto* panel = new vela::Editor (*this, parameters, layout, "Reverb", "Duck",
+                                    [this, bypass] { return bypass->load() > 0.5f ? 0.0f : duckReductionDb.load(); },
+                                    18.0f, {}, 300, 1);
+    panel->tintKnob ("duck", vela::kDynOrange);
+    panel->tintKnob ("duckrel", vela::kDynOrange);
+    panel->tintKnob ("shimmer", shimmerPink);
+    panel->hideMeter();
+    panel->addLabelSource ("duckrel", [] { return juce::String ("Release"); });
+    panel->addMiniToggle ("duckrel", "duckauto", "AUTO");
+
+    return new vela::ScaledEditor (*this, new ReverbWindow (*this, panel));
+}

@@ -1,0 +1,101 @@
+#include "plugin/ScaledEditor.h"
+
+#include <cstdlib>
+
+namespace vela
+{
+
+juce::File uiScaleFile()
+{
+   #if JUCE_MAC
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Application Support");
+   #elif JUCE_LINUX || JUCE_BSD
+    // Per-user settings live in $XDG_CONFIG_HOME; a relative or empty value is to be ignored.
+    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    const auto folder = juce::File::isAbsolutePath (configHome) ? juce::File (configHome)
+                                                                : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
+   #else
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+   #endif
+    return folder.getChildFile ("Tarnwick").getChildFile ("window-size.txt");
+}
+
+namespace
+{
+    float readScale()
+    {
+        const auto text = uiScaleFile().loadFileAsString().trim();
+        const int percent = std::atoi (text.toRawUTF8());
+        return percent == 85 ? 0.85f : percent == 75 ? 0.75f : 1.0f;
+    }
+} // namespace
+
+ScaledEditor::ScaledEditor (juce::AudioProcessor& owner, juce::AudioProcessorEditor* innerEditor)
+    : juce::AudioProcessorEditor (owner),
+      inner (innerEditor)
+{
+    setLookAndFeel (&look);
+    addAndMakeVisible (*inner);
+
+    scaleButton.setColour (juce::TextButton::buttonColourId, kPanel);
+    scaleButton.setColour (juce::TextButton::textColourOffId, kCream.withAlpha ((juce::uint8) 0xB2));
+    scaleButton.setTooltip ("Window size");
+    scaleButton.onClick = [this] { cycleScale(); };
+    addAndMakeVisible (scaleButton);
+
+    scale = readScale();
+    apply();
+}
+
+ScaledEditor::~ScaledEditor()
+{
+    setLookAndFeel (nullptr);
+}
+
+void ScaledEditor::apply()
+{
+    applying = true;
+
+    inner->setTopLeftPosition (0, 0);
+    inner->setTransform (juce::AffineTransform::scale (scale).translated (0.0f, (float) headerHeight));
+
+    const auto text = juce::String (juce::roundToInt (scale * 100.0f)) + "%";
+    if (text != scaleButton.getButtonText())
+        scaleButton.setButtonText (text);
+
+    setSize (juce::roundToInt ((float) inner->getWidth() * scale), juce::roundToInt ((float) inner->getHeight() * scale) + headerHeight);
+    scaleButton.toFront (false);
+
+    applying = false;
+}
+
+void ScaledEditor::cycleScale()
+{
+    scale = scale > 0.9f ? 0.85f : scale > 0.8f ? 0.75f : 1.0f;
+
+    const auto file = uiScaleFile();
+    if (file.getParentDirectory().createDirectory())
+        file.replaceWithText (juce::String (juce::roundToInt (scale * 100.0f)));
+
+    apply();
+}
+
+void ScaledEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (kBg);
+    g.setColour (kCream.withAlpha ((juce::uint8) 0x0F));
+    g.fillRect (0, headerHeight - 1, getWidth(), 1);
+}
+
+void ScaledEditor::resized()
+{
+    scaleButton.setBounds (getWidth() - 50, 4, 44, 18);
+}
+
+void ScaledEditor::childBoundsChanged (juce::Component* child)
+{
+    if (child == inner.get() && ! applying)
+        apply();
+}
+
+} // namespace vela
