@@ -73,6 +73,8 @@ struct Case
     int signal;
 };
 
+std::ostream& operator<< (std::ostream& s, const Case& c) { return s << c.name; }
+
 struct Standalone : testing::TestWithParam<Case> {};
 } // namespace
 

@@ -6,8 +6,9 @@
 #
 #   bash tools/ardour-check/run.sh [BUILD_DIR]      (default: build)
 #
-# Needs the packages ardour and jackd2, and the plug-ins built. Starts its own JACK server
-# (dummy backend, 48 kHz, 256 frames) under a name of its own and stops it at the end.
+# Needs the plug-ins built, and Ardour and JACK (bash scripts/install-deps.sh --ardour). Starts
+# its own JACK server (dummy backend, 48 kHz, 256 frames) under a name of its own and stops it
+# at the end.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 here="tools/ardour-check"
