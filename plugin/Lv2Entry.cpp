@@ -53,8 +53,9 @@ namespace
         instance->framework = framework().instantiate (&framework(), rate, bundlePath, features);
         instanceBeingCreated = nullptr;
 
-        if (instance->framework == nullptr || instance->processor == nullptr)
+        if (instance->framework == nullptr)
             return nullptr;
+        jassert (instance->processor != nullptr); // the framework creates it through createPluginFilterForJuceLv2
 
         // The framework numbers its ports: audio inputs, audio outputs, then control and notify.
         const auto& processor = *instance->processor;
