@@ -4,10 +4,10 @@
 # Run as root on Debian 12: installs what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --test
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y -qq --no-install-recommends dragonfly-reverb-lv2 calf-plugins zam-plugins mda-lv2 > /dev/null
-bash scripts/build.sh
+bash scripts/build.sh -DVELA_BUILD_BENCH=ON
 
 results=bench/RESULTS.md
 core=$(mktemp)

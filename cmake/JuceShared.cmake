@@ -37,6 +37,8 @@ endfunction()
 
 vela_add_juce_library(vela_juce)
 vela_add_juce_library(vela_juce_host JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+# Only the tests and benchmarks host plug-ins: build it when one of them needs it.
+set_target_properties(vela_juce_host PROPERTIES EXCLUDE_FROM_ALL TRUE)
 
 # Our own targets use this for warnings. (-Wno-psabi: the 8-lane vector helpers are always
 # inlined into AVX2 code, so GCC's note about passing AVX vectors between functions does not apply.)

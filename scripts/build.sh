@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds everything (Release) into ./build.
+# Configures and builds (Release) into ./build. Arguments go to CMake's configure step, e.g.
+# -DVELA_BUILD_TESTS=OFF -DVELA_BUILD_BENCH=OFF for the plug-ins and tools alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" > /dev/null
 cmake --build build --parallel "$(nproc)"

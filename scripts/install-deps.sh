@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building and testing Vela Reverb needs on Debian 12 (run as root).
+# Installs what building Vela Reverb needs on Debian 12 (run as root).
+#   --test    also what the tests and benchmarks need
+#   --ardour  also Ardour and JACK, for tools/ardour-check
 set -euo pipefail
 
 packages=(
@@ -8,9 +10,16 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
     libxrandr-dev libxcursor-dev libgl-dev libpng-dev libjpeg-dev
     libfftw3-dev
-    libgtest-dev libbenchmark-dev
-    xvfb xauth fonts-dejavu-core lilv-utils valgrind
+    fonts-dejavu-core
 )
+
+for option in "$@"; do
+    case "$option" in
+        --test) packages+=(libgtest-dev libbenchmark-dev liblilv-dev xvfb xauth lilv-utils valgrind) ;;
+        --ardour) packages+=(ardour jackd2) ;;
+        *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,7 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+# What users run: the plug-ins, the standalone application, vela-render and the demo's phrase
+# generator; the tests and benchmarks are built by scripts/test.sh.
+bash scripts/build.sh -DVELA_BUILD_TESTS=OFF -DVELA_BUILD_BENCH=OFF
 
 artefacts="build/plugin/VelaReverb_artefacts/Release"
 vst3_dir="$HOME/.vst3"

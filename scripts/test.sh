@@ -2,7 +2,7 @@
 # Builds everything and runs every test (GUI tests need a display: they run under Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-bash scripts/build.sh
+bash scripts/install-deps.sh --test
+bash scripts/build.sh -DVELA_BUILD_TESTS=ON -DVELA_BUILD_BENCH=ON
 cd build
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 900

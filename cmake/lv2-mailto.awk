@@ -1,0 +1,3 @@
+# Writes the author's e-mail address (foaf:mbox) as a mailto: URI.
+/foaf:mbox </ && !/foaf:mbox <mailto:/ { sub(/foaf:mbox </, "foaf:mbox <mailto:") }
+{ print }

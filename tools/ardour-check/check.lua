@@ -1,0 +1,99 @@
+-- Run by tools/ardour-check/run.sh through ardour7-lua (Ardour's engine without its GUI).
+-- arg[1]: session folder, arg[2]: "create" or "reopen".
+--
+-- create: a session with two tracks, "LV2" and "VST3", each with Vela Reverb; prints what
+--         Ardour's controls read right after loading, sets decay to 4.5 through Ardour, puts a
+--         short noise burst on both tracks as a region and saves.
+-- reopen: loads the saved session, prints what the controls read and saves it again (so that
+--         the LV2 plug-in's own state after the reopening can be read from the session).
+
+local folder, phase = arg[1], arg[2]
+local uri = "https://tarnwick.audio/plugins/vela-reverb"
+local shown = { "mode", "decay", "size", "mix", "high" } -- parameter IDs
+local names = { mode = "Mode", decay = "Decay", size = "Size", mix = "Mix", high = "High Cut" }
+
+assert (AudioEngine:set_backend ("JACK", "", ""), "no JACK backend")
+
+-- The controls of a Vela Reverb insert, by parameter ID. The LV2 plug-in's parameters are
+-- LV2 properties (controls named "property-<plugin URI>:<ID>"); the VST3's are plug-in
+-- parameters named as the plug-in names them.
+local function controls (insert)
+	local found = {}
+	local automatable = insert:to_automatable ()
+	for param in automatable:all_automatable_params ():iter () do
+		local control = automatable:automation_control (param, false)
+		if not control:isnil () then
+			local name = control:name ()
+			for _, id in ipairs (shown) do
+				if name == "property-" .. uri .. ":" .. id or name == names[id] then
+					found[id] = control
+				end
+			end
+		end
+	end
+	return found
+end
+
+local function report (session, when)
+	for _, track in ipairs ({ "LV2", "VST3" }) do
+		local route = session:route_by_name (track)
+		local insert = route:nth_plugin (0)
+		local found = controls (insert)
+		local line = string.format ("%-7s %-5s", when, track)
+		for _, id in ipairs (shown) do
+			local c = found[id]
+			line = line .. string.format ("  %s=%s", id, c and string.format ("%g", c:get_value ()) or "?")
+		end
+		print (line)
+	end
+end
+
+-- Lets the engine run the plug-ins for a while (they report their values from their audio callback).
+local function settle ()
+	for _ = 1, 10 do ARDOUR.LuaAPI.usleep (50000) end
+end
+
+if phase == "create" then
+	local session = assert (create_session (folder, "vela", 48000), "could not create the session")
+	local rate = session:nominal_sample_rate ()
+
+	-- The source of the region: white noise, bounced to a 0.3 s region.
+	local source = session:new_audio_track (1, 2, nil, 1, "Noise", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+	local noise = ARDOUR.LuaAPI.new_luaproc (session, "ACE Noise")
+	assert (not noise:isnil (), "no ACE Noise")
+	source:add_processor_by_index (noise, 0, nil, true)
+	local itt = ARDOUR.InterThreadInfo ()
+	local region = source:bounce_range (0, math.floor (0.3 * rate), itt, noise, true, "burst")
+	assert (not region:isnil (), "bounce failed")
+	source:set_active (false, nil)
+
+	for _, spec in ipairs ({ { "LV2", ARDOUR.PluginType.LV2, uri }, { "VST3", ARDOUR.PluginType.VST3, "Vela Reverb" } }) do
+		local track = session:new_audio_track (2, 2, nil, 1, spec[1], ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+		local plugin = ARDOUR.LuaAPI.new_plugin (session, spec[3], spec[2], "")
+		assert (not plugin:isnil (), "could not load the " .. spec[1])
+		track:add_processor_by_index (plugin, 0, nil, true)
+		track:playlist ():add_region (ARDOUR.RegionFactory.clone_region (region, true, false), Temporal.timepos_t (0), 1, false, 0, 0)
+	end
+
+	settle ()
+	report (session, "loaded")
+
+	-- Decay 4.5 s; a VST3 control takes the normalised value (the range 0.2 to 10 s is skewed
+	-- with exponent 0.409034).
+	local decay = { LV2 = 4.5, VST3 = ((4.5 - 0.2) / 9.8) ^ 0.409034 }
+	for _, track in ipairs ({ "LV2", "VST3" }) do
+		local found = controls (session:route_by_name (track):nth_plugin (0))
+		found.decay:set_value (decay[track], PBD.GroupControlDisposition.NoGroup)
+	end
+	settle ()
+	report (session, "set")
+
+	session:save_state ("", false, false, false, false, false)
+	close_session ()
+else
+	local session = assert (load_session (folder, "vela"), "could not load the session")
+	settle ()
+	report (session, "reopen")
+	session:save_state ("", false, false, false, false, false)
+	close_session ()
+end

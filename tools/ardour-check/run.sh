@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Runs the built LV2 and VST3 in Debian's Ardour 7 without its GUI and prints what Ardour sees:
+# its controls right after loading, after setting decay through Ardour, and after reopening the
+# saved session; then renders the session (a 0.3 s noise burst into both plug-ins) with
+# ardour7-export and prints the levels of the burst and of the reverb tail.
+#
+#   bash tools/ardour-check/run.sh [BUILD_DIR]      (default: build)
+#
+# Needs the plug-ins built, and Ardour and JACK (bash scripts/install-deps.sh --ardour). Starts
+# its own JACK server (dummy backend, 48 kHz, 256 frames) under a name of its own and stops it
+# at the end.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+here="tools/ardour-check"
+artefacts="$(realpath "${1:-build}")/plugin/VelaReverb_artefacts/Release"
+
+work=$(mktemp -d /tmp/vela-ardour.XXXXXX)
+export HOME="$work/home" # Ardour's configuration and plug-in caches stay in here
+export JACK_DEFAULT_SERVER="vela-ardour-check-$$"
+export LV2_PATH="$artefacts/LV2"
+export VST3_PATH="$HOME/.vst3"
+mkdir -p "$VST3_PATH"
+cp -r "$artefacts/VST3/Vela Reverb.vst3" "$VST3_PATH/"
+
+jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+jackd_pid=$!
+trap 'kill "$jackd_pid" 2> /dev/null || true; wait "$jackd_pid" 2> /dev/null || true; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+for _ in $(seq 50); do
+    jack_lsp > /dev/null 2>&1 && break
+    sleep 0.1
+done
+
+# Ardour scans VST3 plug-ins in a helper process; do it up front, as its GUI would.
+LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner "$VST3_PATH/Vela Reverb.vst3" > "$work/scan.log" 2>&1
+
+session="$work/session"
+ardour() {
+    # Only the script's own lines; Ardour's start-up and shutdown messages go to a log.
+    ardour7-lua "$here/check.lua" "$session" "$1" > "$work/$1.log" 2>&1 || { cat "$work/$1.log"; exit 1; }
+    grep -E '^(loaded|set|reopen) ' "$work/$1.log"
+}
+
+echo "Ardour's controls (LV2: plain values of its properties; VST3: normalised 0..1)"
+echo "  defaults: mode 2 (Hall), decay 2.8, size 60, mix 100, high 8000"
+echo "            (VST3 normalised: mode 0.5, decay 0.581, size 0.6, mix 1, high 0.595)"
+ardour create
+
+# Ardour's Lua has no call that sets the session range, which the export renders: give the
+# saved session one of 2 s (Ardour counts time in 1/282240000 s).
+sed -i 's|<Locations/>|<Locations><Location id="1" name="session" start="a0" end="a564480000" flags="IsSessionRange" locked="0" timestamp="0" cue="0"/></Locations>|' \
+    "$session/vela.ardour"
+ardour reopen
+
+# The LV2 plug-in's own values, from the state Ardour stored for it when saving after the
+# reopening (the framework's base64: a byte count, a dot, then 6 bits a character, least
+# significant first; the block starts with an 8-byte header).
+python3 - "$(ls -d "$session"/plugins/*/state* | sort -V | tail -1)/state.ttl" <<'EOF'
+import re, sys
+size, chars = re.search(r'StateString> "(\d+)\.([^"]+)"', open(sys.argv[1]).read()).groups()
+alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+bits = sum(alphabet.index(c) << (6 * i) for i, c in enumerate(chars))
+xml = bits.to_bytes(len(chars) * 6 // 8 + 1, "little")[8:int(size)].decode()
+value = lambda id: float(re.search(r'id="%s" value="([^"]+)"' % id, xml).group(1))
+print("state   LV2   " + "".join(f"  {id}={value(id):g}" for id in ("mode", "decay", "size", "mix", "high"))
+      + "   (the plug-in's own values)")
+EOF
+
+ardour7-export -b 16 -o "$work/render.wav" "$session" vela > "$work/export.log" 2>&1 || { cat "$work/export.log"; exit 1; }
+python3 - "$work/render.wav" <<'EOF'
+import array, math, sys, wave
+w = wave.open(sys.argv[1])
+rate, channels = w.getframerate(), w.getnchannels()
+samples = array.array("h", w.readframes(w.getnframes()))
+def peak_db(start, end):
+    part = samples[int(start * rate) * channels:int(end * rate) * channels]
+    peak = max((abs(s) for s in part), default=0) / 32768
+    return 20 * math.log10(peak) if peak > 0 else float("-inf")
+print(f"ardour7-export: {w.getnframes() / rate:.2f} s, {channels} channels, {rate} Hz")
+for start, end in ((0, 0.3), (0.3, 0.8), (0.8, 1.3), (1.3, 2.0)):
+    print(f"  peak {start:.1f}-{end:.1f} s: {peak_db(start, end):6.1f} dBFS")
+EOF
