@@ -9,7 +9,7 @@ packages=(
     juce-modules-source juce-tools
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
     libxrandr-dev libxcursor-dev libgl-dev libpng-dev libjpeg-dev
-    libfftw3-dev
+    libfftw3-dev libsndfile1-dev
     fonts-dejavu-core
 )
 
