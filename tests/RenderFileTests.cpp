@@ -94,7 +94,7 @@ TEST_F (RenderFiles, TheOutputTypeFollowsTheExtension)
         { "x.aifc", "16", "AIFC", 8, 0, 0, 2.0f * lsb16 },
         { "x.flac", "24", "fLaC", 0, 0, 0, 0.5f * lsb24 },
         { "x.w64", "32", "riff", 0, 0, 0, 0.0f },
-        { "x.rf64", "32", "RF64", 0, 0, 0, 0.0f },
+        { "x.rf64", "32", "RF64", 0, 18, 3, 0.0f },
     };
 
     for (const auto& c : cases)

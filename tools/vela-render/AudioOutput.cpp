@@ -1,5 +1,7 @@
 #include "AudioOutput.h"
 
+#include "FileReplacement.h"
+
 #include <sndfile.h>
 
 #include <unistd.h>
@@ -13,6 +15,7 @@ namespace
     constexpr std::int64_t riffLimitBytes = 0xFFFFFFFFll - 4096;
 
     bool isWav (const OutputFormat& format) { return format.majorFormat == SF_FORMAT_WAV; }
+    bool isRiff (const OutputFormat& format) { return format.majorFormat == SF_FORMAT_WAV || format.majorFormat == SF_FORMAT_RF64; }
 
     std::uint16_t read16 (const char* p) { return (std::uint16_t) ((std::uint8_t) p[0] | (std::uint8_t) p[1] << 8); }
     std::uint32_t read32 (const char* p) { return read16 (p) | (std::uint32_t) read16 (p + 2) << 16; }
@@ -141,7 +144,7 @@ bool AudioOutput::open (juce::String& error)
     }
 
     temporary = target == juce::File() ? std::make_unique<juce::TemporaryFile> (".wav")
-                                        : std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
+                                        : std::make_unique<juce::TemporaryFile> (writeTarget (target), juce::TemporaryFile::useHiddenFile);
 
     SF_INFO info {};
     info.channels = settings.channels;
@@ -191,7 +194,7 @@ bool AudioOutput::write (const juce::AudioBuffer<float>& block, int frames, juce
 
 bool AudioOutput::finish (juce::String& error)
 {
-    const bool floatWav = settings.bits > 24 && isWav (format);
+    const bool floatWav = settings.bits > 24 && isRiff (format);
     const int closed = sf_close (file);
     file = nullptr;
 

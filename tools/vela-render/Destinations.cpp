@@ -1,5 +1,7 @@
 #include "Destinations.h"
 
+#include "FileReplacement.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,8 +61,6 @@ namespace
             d.bits = d.format->defaultBits;
         if (! holdsBits (*d.format, d.bits))
             return usage (juce::String (d.format->name) + " holds " + bitsText (*d.format) + " bits, not --bits " + juce::String (d.bits));
-        if (output.isSymbolicLink())
-            d.output = output.getLinkedTarget();
         return d;
     }
 } // namespace
@@ -149,8 +149,9 @@ std::variant<DestinationPlan, PlanError> planDestinations (const Options& o)
                 return usage ("two outputs would both be written to " + target.getFullPathName());
     }
 
-    for (const auto& target : writes)
+    for (const auto& written : writes)
     {
+        const auto target = writeTarget (written);
         if (target.isDirectory())
             return fileError ("cannot write " + target.getFullPathName() + ": it is a folder");
         if (target.existsAsFile() && ! target.hasWriteAccess())
