@@ -15,7 +15,7 @@ packages=(
 
 for option in "$@"; do
     case "$option" in
-        --test) packages+=(libgtest-dev libbenchmark-dev liblilv-dev xvfb xauth lilv-utils valgrind) ;;
+        --test) packages+=(libgtest-dev libbenchmark-dev liblilv-dev xvfb xauth lilv-utils valgrind time) ;;
         --ardour) packages+=(ardour jackd2) ;;
         *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
     esac
