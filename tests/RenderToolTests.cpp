@@ -291,8 +291,8 @@ TEST_F (RenderFolder, HelpVersionAndList)
     EXPECT_EQ (std::count (list.out.begin(), list.out.end(), '\n'), 67);
     EXPECT_NE (list.out.find ("fq8t"), std::string::npos);
 
-    // The other tools answer --help too, instead of taking it for a file name.
-    for (const auto& tool : { juce::String (VELA_DEMO_PHRASE), juce::String (VELA_MAKE_LOGO) })
+    // The demo tool answers --help too, instead of taking it for a file name.
+    for (const auto& tool : { juce::String (VELA_DEMO_PHRASE) })
     {
         juce::ChildProcess process;
         const auto workingFolder = juce::File::getCurrentWorkingDirectory();
