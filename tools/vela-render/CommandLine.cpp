@@ -19,10 +19,10 @@ rendered at their own sample rate, block by block, so memory does not grow with 
 "-" reads standard input. Mono inputs give stereo output unless --mono.
 
 The output's extension chooses its type: .wav or .wave, .aif or .aiff, .aifc, .flac, .w64, .rf64
-(a WAV that could pass 4 GB is written as RF64). "-o -" writes WAV to standard output. OUT is a
-folder when it ends in "/", when it is an existing folder, or when there are several inputs; the
-folder is created if needed and each output is named after its input. Every destination is
-checked (writable, not an input) before anything is rendered.
+(a WAV that could pass 4 GB is written as RF64). "-o -" writes WAV to standard output once the
+render is complete. OUT is a folder when it ends in "/", when it is an existing folder, or when
+there are several inputs; the folder is created if needed and each output is named after its
+input. Every destination is checked (writable, not an input) before anything is rendered.
 
 Parameters: ID=VALUE for any parameter (--list shows them), a number for continuous parameters
 ("decay=4.5", "fq1f=2500") and a name or index for choices ("mode=Cloud", "fq2t=Air",
@@ -64,7 +64,7 @@ Examples:
   vela-render drums/*.wav -o wet/ mode=Room --tail 1.5
   vela-render --impulse cloud-ir.wav --rate 96000 mode=Cloud shimmer=40
   vela-render --analyze --plot plate.png mode=Plate damp=70
-  sox take.flac -t wav - | vela-render - -o - mode=Plate | aplay
+  flac -dc take.flac | vela-render - -o take-plate.wav mode=Plate
 )";
 
 Options parseCommandLine (const juce::StringArray& args)
