@@ -9,13 +9,13 @@ packages=(
     juce-modules-source juce-tools
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
     libxrandr-dev libxcursor-dev libgl-dev libpng-dev libjpeg-dev
-    libfftw3-dev
+    libfftw3-dev libsndfile1-dev
     fonts-dejavu-core
 )
 
 for option in "$@"; do
     case "$option" in
-        --test) packages+=(libgtest-dev libbenchmark-dev liblilv-dev xvfb xauth lilv-utils valgrind) ;;
+        --test) packages+=(libgtest-dev libbenchmark-dev liblilv-dev xvfb xauth lilv-utils valgrind time) ;;
         --ardour) packages+=(ardour jackd2) ;;
         *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
     esac

@@ -2,6 +2,8 @@
 
 // Measurement helpers shared by the DSP tests.
 
+#include "EnergyDecay.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -29,30 +31,9 @@ inline std::vector<float> sine (size_t count, double hz, double sampleRate, floa
     return v;
 }
 
-/** Decay time for 60 dB from the Schroeder backward integral of an energy series, fitted between
-    -5 and -25 dB (T20 x 3), as room acoustics measures it. */
-inline double rt60 (const std::vector<double>& energy, double sampleRate)
-{
-    std::vector<double> edc (energy.size());
-    double sum = 0.0;
-    for (size_t i = energy.size(); i-- > 0;)
-        edc[i] = (sum += energy[i]);
-
-    const double total = edc[0];
-    double t5 = -1, t25 = -1;
-    for (size_t i = 0; i < edc.size(); ++i)
-    {
-        const double db = 10.0 * std::log10 (edc[i] / total);
-        if (t5 < 0 && db <= -5.0)
-            t5 = (double) i / sampleRate;
-        if (t25 < 0 && db <= -25.0)
-        {
-            t25 = (double) i / sampleRate;
-            break;
-        }
-    }
-    return t25 > 0 ? (t25 - t5) * 3.0 : -1.0;
-}
+/** Decay time for 60 dB: vela-render's measurement (Schroeder's integral with Lundeby's
+    compensation, T30). */
+using velarender::rt60;
 
 /** Magnitude of one frequency in a signal (Goertzel over a Hann window), relative to a full-scale sine. */
 inline double levelAt (const std::vector<float>& x, size_t start, size_t length, double hz, double sampleRate)

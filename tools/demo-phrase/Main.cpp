@@ -1,7 +1,7 @@
 // Writes the dry demo phrase that the README's demo renders: plucked notes (Karplus-Strong), a
-// hand clap and a short sung-like vowel, about four seconds, stereo, 48 kHz.
+// hand clap and a short sung-like vowel, about four seconds, stereo, 48 kHz, 24 bits.
 //   vela-demo-phrase OUT.wav
-#include "AudioFiles.h"
+#include "AudioOutput.h"
 
 #include <iostream>
 #include <random>
@@ -69,13 +69,26 @@ void addVowel (juce::AudioBuffer<float>& out, double startSeconds, double second
         out.addSample (1, start + i, y * 1.1f);
     }
 }
+
+
+constexpr const char* usage = "usage: vela-demo-phrase OUT\n"
+                               "Writes the dry demo phrase (plucked notes, hand claps, a sung vowel; 4.2 s, stereo,\n"
+                               "48 kHz, 24 bits) to OUT, whose extension chooses the file type (.wav, .aiff, .flac, ...).\n";
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    const juce::String argument = argc == 2 ? argv[1] : "";
+    if (argument == "-h" || argument == "--help")
     {
-        std::cerr << "usage: vela-demo-phrase OUT.wav\n";
+        std::cout << usage;
+        return 0;
+    }
+    const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
+    const auto* format = velarender::outputFormatFor (target);
+    if (argc != 2 || argument.startsWith ("-") || format == nullptr)
+    {
+        std::cerr << "vela-demo-phrase: " << (argc == 2 ? "unknown option or file type \"" + argument + "\"\n" : juce::String()) << usage;
         return 2;
     }
 
@@ -91,7 +104,8 @@ int main (int argc, char** argv)
     addClap (phrase, 3.6, rng);
 
     juce::String error;
-    if (! render::writeWav (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]), phrase, rate, 24, error))
+    velarender::AudioOutput output (target, *format, { 2, rate, 24, false, phrase.getNumSamples() });
+    if (! output.open (error) || ! output.write (phrase, phrase.getNumSamples(), error) || ! output.finish (error))
     {
         std::cerr << "vela-demo-phrase: " << error << "\n";
         return 1;

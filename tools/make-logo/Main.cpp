@@ -7,7 +7,13 @@
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    const juce::String argument = argc == 2 ? argv[1] : "";
+    if (argument == "-h" || argument == "--help")
+    {
+        std::cout << "usage: vela-make-logo OUT.png\nDraws the product logo (360 x 360 PNG) to OUT.png.\n";
+        return 0;
+    }
+    if (argc != 2 || argument.startsWith ("-"))
     {
         std::cerr << "usage: vela-make-logo OUT.png\n";
         return 2;

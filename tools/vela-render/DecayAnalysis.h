@@ -1,14 +1,18 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_graphics/juce_graphics.h>
+#include "EnergyDecay.h"
 
-namespace render
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace velarender
 {
 
-/** Decay measurements of a reverberant signal from its Schroeder backward integral (the energy
-    decay curve): RT60 per octave band by a straight-line fit between -5 and -35 dB (T30, or
-    -5 to -25 dB when the curve does not reach -35 dB), early decay time from 0 to -10 dB. */
+/** Decay measurements of a reverberant signal: RT60 per octave band from the energy decay curve
+    (EnergyDecay: Schroeder's integral with Lundeby's compensation), early decay time from 0 to
+    -10 dB, and the peak level. Everything is computed in double precision without flushing small
+    values, and relative to the signal's own peak, so the figures do not depend on the sample
+    rate or the level. The decay starts where the signal first comes within 20 dB of its
+    strongest energy. */
 struct DecayReport
 {
     struct Band
@@ -24,16 +28,12 @@ struct DecayReport
     double sampleRate = 0;
 };
 
-/** Analyses `signal` from `startSample` (the start of the decay) to its end. */
-DecayReport analyseDecay (const juce::AudioBuffer<float>& signal, int startSample, double sampleRate);
-
-/** Slope fit of an energy decay curve in dB: seconds for 60 dB, from where it first falls below
-    `fromDb` to where it first falls below `toDb`; negative if it never gets there. */
-double decayTime (const std::vector<double>& edcDb, double sampleRate, double fromDb, double toDb);
+/** Analyses a signal from its first sample. */
+DecayReport analyseDecay (const juce::AudioBuffer<float>& signal, double sampleRate);
 
 juce::String formatReport (const DecayReport& report);
 
-/** Draws the energy decay curves of every band. */
-juce::Image plotDecay (const DecayReport& report, int width = 960, int height = 540);
+/** "broadband", "125 Hz", "8 kHz". */
+juce::String bandName (const DecayReport::Band& band);
 
-} // namespace render
+} // namespace velarender

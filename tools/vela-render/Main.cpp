@@ -12,5 +12,5 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
-    return render::runRenderCommand (arguments, std::cout, std::cerr);
+    return velarender::runRenderCommand (arguments, std::cout, std::cerr);
 }

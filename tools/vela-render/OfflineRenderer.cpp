@@ -1,19 +1,23 @@
 #include "OfflineRenderer.h"
 
-namespace render
+#include "AutomaticTail.h"
+
+namespace velarender
 {
 
-OfflineRenderer::OfflineRenderer (ReverbProcessor& processorToUse, double rate, int block)
-    : processor (processorToUse), sampleRate (rate), blockSize (block)
+OfflineRenderer::OfflineRenderer (ReverbProcessor& processorToUse, double rate, int block, int inputs, int outputs)
+    : processor (processorToUse), sampleRate (rate), blockSize (block), inputChannels (inputs), outputChannels (outputs)
 {
 }
 
-juce::AudioBuffer<float> OfflineRenderer::render (const juce::AudioBuffer<float>& input, int outputChannels, TailSetting tail,
-                                                  const std::function<void (double)>& progress)
+std::int64_t OfflineRenderer::maxTailFrames (TailSetting tail) const
+{
+    return std::llround ((tail.automatic ? processor.getTailLengthSeconds() : tail.seconds) * sampleRate);
+}
+
+RenderSummary OfflineRenderer::render (const Source& source, const Sink& sink, TailSetting tail, const Progress& progress)
 {
     using Set = juce::AudioChannelSet;
-    const int inputChannels = input.getNumChannels();
-
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (inputChannels == 1 ? Set::mono() : Set::stereo());
     layout.outputBuses.add (outputChannels == 1 ? Set::mono() : Set::stereo());
@@ -21,55 +25,80 @@ juce::AudioBuffer<float> OfflineRenderer::render (const juce::AudioBuffer<float>
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 
-    const int inputLength = input.getNumSamples();
-    const int maxTail = (int) std::ceil ((tail.automatic ? processor.getTailLengthSeconds() : tail.seconds) * sampleRate);
-    const int quietNeeded = (int) std::lround (quietSeconds * sampleRate);
+    const auto preDelaySeconds = processor.parameters.getRawParameterValue ("pre")->load() * 0.001;
+    const auto mode = (int) processor.parameters.getRawParameterValue ("mode")->load();
+    AutomaticTail automaticTail (sampleRate, preDelaySeconds + firstReflectionsSeconds (mode));
 
-    juce::AudioBuffer<float> output (outputChannels, inputLength + maxTail);
     juce::AudioBuffer<float> block (std::max (inputChannels, outputChannels), blockSize);
     juce::MidiBuffer midi;
+    RenderSummary summary;
+    bool inputEnded = false, fellQuiet = false;
+    std::int64_t end = std::numeric_limits<std::int64_t>::max();
 
-    int position = 0, quietRun = 0, end = inputLength + maxTail;
-
-    while (position < end)
+    while (summary.outputFrames < end)
     {
-        const int n = std::min (blockSize, end - position);
+        int n = (int) std::min<std::int64_t> (blockSize, end - summary.outputFrames);
         block.setSize (block.getNumChannels(), n, false, false, true);
         block.clear();
 
-        const int fromInput = juce::jlimit (0, n, inputLength - position);
-        for (int ch = 0; ch < inputChannels; ++ch)
-            block.copyFrom (ch, 0, input, ch, position, fromInput);
+        int tailStart = n;
+        if (! inputEnded)
+        {
+            const int got = source (block, n);
+            summary.inputFrames += got;
+            if (got < n)
+            {
+                inputEnded = true;
+                tailStart = got;
+                end = summary.inputFrames + maxTailFrames (tail);
+                automaticTail.inputEndsAt (summary.inputFrames);
+                n = (int) std::min<std::int64_t> (n, end - summary.outputFrames);
+                block.setSize (block.getNumChannels(), n, true, false, true);
+            }
+        }
+        else
+        {
+            tailStart = 0;
+        }
+
+        if (n == 0)
+            break;
 
         processor.processBlock (block, midi);
 
-        for (int ch = 0; ch < outputChannels; ++ch)
-            output.copyFrom (ch, position, block, ch, 0, n);
-
         if (tail.automatic)
         {
-            for (int i = 0; i < n && position + i < end; ++i)
+            for (int i = 0; i < n; ++i)
             {
                 float level = 0.0f;
                 for (int ch = 0; ch < outputChannels; ++ch)
                     level = std::max (level, std::abs (block.getSample (ch, i)));
 
-                quietRun = level < quietLevel ? quietRun + 1 : 0;
-
-                // Stop once the tail (after the input) has stayed quiet for the whole window.
-                if (position + i >= inputLength && quietRun >= quietNeeded)
-                    end = position + i + 1;
+                if (automaticTail.push (level))
+                {
+                    fellQuiet = true;
+                    n = i + 1;
+                    end = summary.outputFrames + n;
+                    break;
+                }
             }
         }
 
-        position += n;
+        if (! sink (block, n, std::min (tailStart, n)))
+            return summary;
 
+        summary.outputFrames += n;
         if (progress)
-            progress ((double) position / (double) end);
+            progress (summary.outputFrames);
     }
 
-    output.setSize (outputChannels, end, true);
-    return output;
+    summary.completed = true;
+    if (tail.automatic && ! fellQuiet)
+    {
+        summary.cutWhileSounding = true;
+        summary.levelAtCut = automaticTail.recentPeak();
+    }
+    return summary;
 }
 
-} // namespace render
+} // namespace velarender

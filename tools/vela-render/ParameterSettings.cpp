@@ -1,6 +1,8 @@
 #include "ParameterSettings.h"
 
-namespace render
+#include "StrictNumbers.h"
+
+namespace velarender
 {
 
 namespace
@@ -85,31 +87,31 @@ std::optional<Assignment> parseAssignment (ReverbProcessor& processor, const juc
             if (choice->choices[i].equalsIgnoreCase (valueText))
                 return Assignment { id, (float) i };
 
-        if (valueText.containsOnly ("0123456789") && valueText.isNotEmpty() && valueText.getIntValue() < choice->choices.size())
-            return Assignment { id, (float) valueText.getIntValue() };
+        if (const auto index = parseWholeNumber (valueText, 0, choice->choices.size() - 1))
+            return Assignment { id, (float) *index };
 
         error = "bad value \"" + valueText + "\" for " + id + " (choose " + rangeText (*parameter) + ")";
         return {};
     }
 
-    const auto& range = parameter->getNormalisableRange();
-    const auto* chars = valueText.toRawUTF8();
-    char* end = nullptr;
-    const double value = std::strtod (chars, &end);
-
-    if (valueText.isEmpty() || end == nullptr || *end != 0 || ! std::isfinite (value))
+    const auto number = parseNumber (valueText);
+    if (! number)
     {
         error = "bad value \"" + valueText + "\" for " + id + " (a number, " + rangeText (*parameter) + ")";
         return {};
     }
 
+    // The parameter holds a float, and its range ends are floats: compare at that precision, so
+    // "decay=0.2" is the 0.2f the range starts at.
+    const auto value = (float) std::clamp (*number, (double) -std::numeric_limits<float>::max(), (double) std::numeric_limits<float>::max());
+    const auto& range = parameter->getNormalisableRange();
     if (value < range.start || value > range.end)
     {
         error = "value " + valueText + " for " + id + " is out of range (" + rangeText (*parameter) + ")";
         return {};
     }
 
-    return Assignment { id, (float) value };
+    return Assignment { id, value };
 }
 
 void setParameter (ReverbProcessor& processor, const juce::String& id, float value)
@@ -158,4 +160,4 @@ juce::String parameterList (ReverbProcessor& processor)
     return text;
 }
 
-} // namespace render
+} // namespace velarender

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace render
+namespace velarender
 {
 
 /** One "ID=VALUE" from the command line, checked against the processor's parameters. */
@@ -31,4 +31,4 @@ void setParameter (ReverbProcessor& processor, const juce::String& id, float val
 /** The table printed by --list: ID, name, range, default, unit and choices of every parameter. */
 juce::String parameterList (ReverbProcessor& processor);
 
-} // namespace render
+} // namespace velarender

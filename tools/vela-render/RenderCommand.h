@@ -4,15 +4,14 @@
 
 #include <iosfwd>
 
-namespace render
+namespace velarender
 {
 
 enum ExitCode { success = 0, processingError = 1, usageError = 2 };
 
-/** The whole vela-render program: parses the arguments, renders, writes, reports.
-    Messages go to `out`, errors and progress to `err`. */
+/** The whole vela-render program: parses the arguments, checks every destination, renders,
+    writes, reports. Messages go to `out` (to `err` when audio goes to standard output), warnings,
+    errors and progress to `err`. */
 int runRenderCommand (const juce::StringArray& arguments, std::ostream& out, std::ostream& err);
 
-extern const char* const helpText;
-
-} // namespace render
+} // namespace velarender

@@ -1,0 +1,124 @@
+#include "AudioInput.h"
+
+#include <sndfile.h>
+
+#include <unistd.h>
+
+namespace velarender
+{
+
+namespace
+{
+    // libsndfile trusts the file over its header: when a WAV, AIFF or RF64 header declares more
+    // data than follows it, it reads what is there and says so in its log as
+    // "data : 2147479552 (should be 96000)" (a chunk size, then the size really present).
+    bool headerOverstatesData (SNDFILE* file)
+    {
+        char log[8192] = {};
+        sf_command (file, SFC_GET_LOG_INFO, log, sizeof (log));
+        for (const auto& line : juce::StringArray::fromLines (log))
+            if ((line.trim().startsWith ("data") || line.trim().startsWith ("SSND")) && line.contains ("(should be"))
+                return true;
+        return false;
+    }
+
+    juce::String seconds (std::int64_t frames, double rate)
+    {
+        return juce::String ((double) frames / rate, 2) + " s";
+    }
+} // namespace
+
+AudioInput::AudioInput (const juce::String& pathOrDash)
+{
+    SF_INFO info {};
+    if (pathOrDash == "-")
+    {
+        name = "standard input";
+        fromPipe = true;
+        file = sf_open_fd (STDIN_FILENO, SFM_READ, &info, SF_FALSE);
+    }
+    else
+    {
+        name = pathOrDash;
+        const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (pathOrDash);
+        if (path.isDirectory())
+        {
+            error = "cannot read " + name + ": it is a folder";
+            return;
+        }
+        if (! path.existsAsFile())
+        {
+            error = "cannot read " + name + ": no such file";
+            return;
+        }
+        file = sf_open (path.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    }
+
+    if (file == nullptr)
+    {
+        error = "cannot read " + name + ": not an audio file in a format vela-render reads (" + juce::String (sf_strerror (nullptr)).trimCharactersAtEnd (".") + ")";
+        return;
+    }
+
+    channels = info.channels;
+    sampleRate = info.samplerate;
+    frames = info.frames == SF_COUNT_MAX ? -1 : (std::int64_t) info.frames;
+    headerOverstated = ! fromPipe && headerOverstatesData (file);
+}
+
+AudioInput::~AudioInput()
+{
+    if (file != nullptr)
+        sf_close (file);
+}
+
+int AudioInput::getNumChannels() const noexcept { return channels; }
+double AudioInput::getSampleRate() const noexcept { return sampleRate; }
+std::int64_t AudioInput::getLengthInFrames() const noexcept { return frames; }
+
+int AudioInput::read (juce::AudioBuffer<float>& block, int wanted)
+{
+    if (file == nullptr || ended)
+        return 0;
+
+    interleaved.resize ((size_t) (wanted * channels));
+    const auto got = (int) sf_readf_float (file, interleaved.data(), wanted);
+    if (got < wanted)
+    {
+        ended = true;
+        if (sf_error (file) != SF_ERR_NO_ERROR)
+            readError = sf_strerror (file);
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* out = block.getWritePointer (ch);
+        for (int i = 0; i < got; ++i)
+        {
+            const float x = interleaved[(size_t) (i * channels + ch)];
+            const bool finite = std::isfinite (x);
+            out[i] = finite ? x : 0.0f;
+            nonFiniteSamples += finite ? 0 : 1;
+        }
+    }
+    framesRead += got;
+    return got;
+}
+
+juce::StringArray AudioInput::getWarnings() const
+{
+    juce::StringArray warnings;
+    if (headerOverstated)
+        warnings.add (name + ": the header declares more audio than the file holds; using the " + juce::String (frames)
+                      + " frames present (" + seconds (frames, sampleRate) + ")");
+    if (ended && frames >= 0 && framesRead < frames)
+        warnings.add (name + ": ended after " + juce::String (framesRead) + " of the " + juce::String (frames)
+                      + " frames its header declares (" + seconds (framesRead, sampleRate) + ")");
+    if (readError.isNotEmpty())
+        warnings.add (name + ": read error after " + juce::String (framesRead) + " frames (" + readError + ")");
+    if (nonFiniteSamples > 0)
+        warnings.add (name + ": " + juce::String (nonFiniteSamples) + " samples were not finite numbers (NaN or infinity); rendered as silence");
+    return warnings;
+}
+
+} // namespace velarender

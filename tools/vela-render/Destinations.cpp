@@ -1,0 +1,176 @@
+#include "Destinations.h"
+
+#include "FileReplacement.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velarender
+{
+
+namespace
+{
+    juce::String realPath (const juce::File& file)
+    {
+        if (char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr))
+        {
+            const auto path = juce::String::fromUTF8 (resolved);
+            std::free (resolved);
+            return path;
+        }
+        return file.exists() || file.getParentDirectory() == file ? file.getFullPathName()
+                                                                  : realPath (file.getParentDirectory()) + "/" + file.getFileName();
+    }
+
+    // The same file by real path, or by device and inode (hard links).
+    bool sameFile (const juce::File& a, const juce::File& b)
+    {
+        if (realPath (a) == realPath (b))
+            return true;
+        struct stat sa {}, sb {};
+        return ::stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &sb) == 0
+               && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
+
+    // Tries to create a file in the folder: the only test that holds for every kind of folder
+    // and file system.
+    juce::Result canWriteIn (const juce::File& folder)
+    {
+        const auto probe = folder.getNonexistentChildFile (".vela-render-write-check", "", false);
+        const auto created = probe.create();
+        probe.deleteFile();
+        return created;
+    }
+
+    PlanError usage (const juce::String& message) { return { message, 2 }; }
+    PlanError fileError (const juce::String& message) { return { message, 1 }; }
+
+    juce::File sibling (const juce::File& file, const juce::String& suffix)
+    {
+        return file.getSiblingFile (file.getFileNameWithoutExtension() + "-" + suffix + file.getFileExtension());
+    }
+
+    // The format for a destination (WAV on standard output) and the bits it gets.
+    std::variant<Destination, PlanError> destination (const juce::String& input, const juce::File& output, const Options& o)
+    {
+        Destination d { input, output, output == juce::File() ? &wavFormat() : outputFormatFor (output), o.bits, {} };
+        if (d.format == nullptr)
+            return usage ("unknown output type \"" + output.getFileName() + "\": name it with one of " + knownOutputExtensions()
+                          + ", or end a folder with \"/\"");
+        if (d.bits == 0)
+            d.bits = d.format->defaultBits;
+        if (! holdsBits (*d.format, d.bits))
+            return usage (juce::String (d.format->name) + " holds " + bitsText (*d.format) + " bits, not --bits " + juce::String (d.bits));
+        return d;
+    }
+} // namespace
+
+std::variant<DestinationPlan, PlanError> planDestinations (const Options& o)
+{
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    DestinationPlan plan;
+
+    // Outputs of the input files.
+    const bool folderMode = o.output != "-" && (o.output.endsWith ("/") || cwd.getChildFile (o.output).isDirectory() || o.inputs.size() > 1);
+    const auto folder = cwd.getChildFile (o.output);
+    if (o.output == "-" && o.inputs.size() > 1)
+        return usage ("-o - takes one input");
+    if (folderMode && folder.existsAsFile())
+        return usage ("several inputs need a folder, and " + folder.getFullPathName() + " is a file");
+
+    for (const auto& input : o.inputs)
+    {
+        juce::File output;
+        if (folderMode)
+        {
+            if (input == "-")
+                return usage ("standard input needs -o FILE: outputs in a folder are named after their inputs");
+            const auto name = cwd.getChildFile (input);
+            output = folder.getChildFile (outputFormatFor (name) != nullptr ? name.getFileName() : name.getFileNameWithoutExtension() + ".wav");
+        }
+        else if (o.output != "-")
+        {
+            output = cwd.getChildFile (o.output);
+        }
+
+        auto d = destination (input, output, o);
+        if (auto* error = std::get_if<PlanError> (&d))
+            return *error;
+        plan.renders.push_back (std::get<Destination> (d));
+    }
+
+    if (o.impulse.isNotEmpty())
+    {
+        auto d = destination ({}, o.impulse == "-" ? juce::File() : cwd.getChildFile (o.impulse), o);
+        if (auto* error = std::get_if<PlanError> (&d))
+            return *error;
+        plan.impulse = std::get<Destination> (d);
+    }
+
+    // One plot per analysis: the name given for one, else that name with each input's.
+    if (o.plot.isNotEmpty())
+    {
+        const auto plot = cwd.getChildFile (o.plot);
+        const bool several = plan.renders.size() + (o.rendersImpulse() ? 1 : 0) > 1;
+        for (auto& d : plan.renders)
+            d.plot = several ? sibling (plot, d.input == "-" ? juce::String ("stdin") : cwd.getChildFile (d.input).getFileNameWithoutExtension()) : plot;
+        if (o.rendersImpulse())
+            plan.impulsePlot = several ? sibling (plot, "impulse") : plot;
+    }
+
+    if (o.stateOut.isNotEmpty())
+        plan.stateOut = cwd.getChildFile (o.stateOut);
+
+    // Everything that will be written, and everything that is read.
+    juce::Array<juce::File> writes, reads;
+    for (const auto& d : plan.renders)
+    {
+        writes.add (d.output);
+        writes.add (d.plot);
+        if (d.input != "-")
+            reads.add (cwd.getChildFile (d.input));
+    }
+    if (plan.impulse)
+        writes.add (plan.impulse->output);
+    writes.add (plan.impulsePlot);
+    writes.add (plan.stateOut);
+    writes.removeAllInstancesOf (juce::File()); // standard output, or nothing
+    if (o.stateIn.isNotEmpty())
+        reads.add (cwd.getChildFile (o.stateIn));
+
+    for (int i = 0; i < writes.size(); ++i)
+    {
+        const auto& target = writes[i];
+        for (const auto& input : reads)
+            if (input.exists() && sameFile (target, input))
+                return usage ("output " + target.getFullPathName() + " would overwrite an input (" + input.getFullPathName() + ")");
+        for (int j = 0; j < i; ++j)
+            if (sameFile (target, writes[j]))
+                return usage ("two outputs would both be written to " + target.getFullPathName());
+    }
+
+    for (const auto& written : writes)
+    {
+        const auto target = writeTarget (written);
+        if (target.isDirectory())
+            return fileError ("cannot write " + target.getFullPathName() + ": it is a folder");
+        if (target.existsAsFile() && ! target.hasWriteAccess())
+            return fileError ("cannot write " + target.getFullPathName() + ": it is read-only");
+
+        auto parent = target.getParentDirectory();
+        const bool createdLater = folderMode && parent == folder && ! folder.isDirectory();
+        while (createdLater && ! parent.isDirectory() && parent.getParentDirectory() != parent)
+            parent = parent.getParentDirectory();
+        if (! parent.isDirectory())
+            return fileError ("cannot write " + target.getFullPathName() + ": folder " + parent.getFullPathName() + " does not exist");
+        if (const auto result = canWriteIn (parent); result.failed())
+            return fileError ("cannot write to folder " + parent.getFullPathName() + ": " + result.getErrorMessage());
+    }
+
+    if (folderMode && ! folder.isDirectory())
+        if (const auto result = folder.createDirectory(); result.failed())
+            return fileError ("cannot create folder " + folder.getFullPathName() + ": " + result.getErrorMessage());
+    return plan;
+}
+
+} // namespace velarender

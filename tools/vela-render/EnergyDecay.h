@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace velarender
+{
+
+/** The energy decay curve of a decaying signal: Schroeder's backward integral of its energy,
+    made robust to a noise floor and to truncation by Lundeby's method (Lundeby, Vigran, Bietz and
+    Vorländer, "Uncertainties of measurements in room acoustics", Acustica 81, 1995). The
+    iteration finds where the decay sinks into the background (the cross point) and the slope of
+    the late decay; the integral stops at the cross point and is completed by the energy the decay
+    would have had after it, had it continued at that slope. A signal cut short is measured as if
+    it had decayed on. */
+struct EnergyDecay
+{
+    std::vector<double> curveDb;  // per sample, dB relative to the total energy (0 dB at the start)
+    std::size_t crossPoint = 0;   // samples from here on follow the fitted late decay
+    double measuredDb = 0.0;      // the curve's level at the cross point: how far the measurement reaches
+};
+
+/** `energy`: the squared signal per sample (summed over channels), from the start of the decay. */
+EnergyDecay energyDecay (const std::vector<double>& energy, double sampleRate);
+
+/** Seconds for a 60 dB decay from a least-squares line through `curveDb` between the first
+    sample at or below `fromDb` and the first at or below `toDb`; negative if it never gets there. */
+double decayTime (const std::vector<double>& curveDb, double sampleRate, double fromDb, double toDb);
+
+/** The reverberation time: T30 (-5 to -35 dB), or T20 (-5 to -25 dB) when the measured curve does
+    not reach -35 dB; negative when it does not reach -25 dB either. */
+double rt60 (const EnergyDecay& decay, double sampleRate);
+double rt60 (const std::vector<double>& energy, double sampleRate);
+
+} // namespace velarender
