@@ -23,7 +23,7 @@ mkdir -p "$demo"
 build/tools/vela-demo-phrase "$demo/dry.wav"
 "$render" "$demo/dry.wav" -o "$demo/hall.wav" --quiet mode=Hall mix=35
 "$render" "$demo/dry.wav" -o "$demo/plate.wav" --quiet mode=Plate decay=1.6 mix=30 fq1on=On fq1t=Air fq1g=3
-"$render" "$demo/dry.wav" -o "$demo/cloud-shimmer.wav" --quiet mode=Cloud shimmer=55 mix=45 duck=6
+"$render" "$demo/dry.wav" -o "$demo/cloud-shimmer.wav" --quiet --tail 14 mode=Cloud shimmer=55 mix=45 duck=6
 "$render" --impulse "$demo/hall-impulse.wav" --analyze --plot "$demo/hall-decay.png" --quiet mode=Hall
 
 echo
