@@ -54,7 +54,7 @@ struct EqGraphFixture
     void doubleClick (juce::Point<float> p)
     {
         click (p);
-        press (p);
+        graph.mouseDown (mouseAt (graph, p, left(), 2));
         graph.mouseDoubleClick (mouseAt (graph, p, left(), 2));
         release (p);
     }

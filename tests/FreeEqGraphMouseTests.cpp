@@ -142,6 +142,17 @@ TEST (FreeEqGraphMouse, EdgeDoubleClickLeavesOneCutBand)
     EXPECT_EQ (f.bandsOn(), 2);
     EXPECT_EQ (f.value (1, "t"), (float) FreeEq::lowPass);
 
+    // Far from the 0 dB line, where the new band's handle is out of reach of the second click,
+    // the double-click still leaves one band.
+    f.doubleClick ({ 65.0f, 30.0f });
+    EXPECT_EQ (f.bandsOn(), 3);
+    EXPECT_EQ (f.value (2, "t"), (float) FreeEq::highPass);
+    f.setValue (2, "on", 0.0f);
+
+    // Below the plot is no edge zone: a double-click there adds nothing.
+    f.doubleClick ({ 60.0f, 230.0f });
+    EXPECT_EQ (f.bandsOn(), 2);
+
     // A double-click on a band away from the edges removes it.
     f.setBand (2, FreeEq::bell, 1000.0f, 6.0f);
     f.doubleClick (f.graph.centre (2));

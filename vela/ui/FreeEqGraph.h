@@ -158,13 +158,14 @@ private:
     bool isSelected (int band) const noexcept { return band >= 0 && band < 64 && ((selection >> band) & 1u) != 0; }
     int bandAt (juce::Point<float> p, float radius) const;
     int lowestFreeBand() const;
+    int newEdgeBandAt (juce::Point<float> p) const;
     int soloedBand() const;
     void setSolo (int band);
     juce::Point<float> pillOrigin (int band) const;
     bool onSoloPill (int band, juce::Point<float> p) const;
     bool onSwitchPill (int band, juce::Point<float> p) const;
-    bool inLeftEdge (float x) const noexcept;
-    bool inRightEdge (float x) const noexcept;
+    bool inLeftEdge (juce::Point<float> p) const noexcept; // the High Pass zone, inside the plot
+    bool inRightEdge (juce::Point<float> p) const noexcept; // the Low Pass zone
     void gesture (int band, const char* suffix, bool begin);
     void writeInGesture (int band, const char* suffix, float realValue);
     juce::RangedAudioParameter* parameter (int band, const char* suffix) const;

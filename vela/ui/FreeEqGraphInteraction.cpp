@@ -42,6 +42,17 @@ int FreeEqGraph::lowestFreeBand() const
     return -1;
 }
 
+int FreeEqGraph::newEdgeBandAt (juce::Point<float> p) const
+{
+    // The first click of a double-click in an edge zone creates a cut band whose handle jumps to
+    // the 0 dB line; the second click and the double-click still mean that band, wherever in the
+    // zone they land, so a double-click there never stacks copies of it.
+    if (newBand < 0 || ! isOn (newBand) || clock() - createdAt > doubleClickKeepsNewBandMs)
+        return -1;
+    const int t = type (newBand);
+    return (t == 3 && inLeftEdge (p)) || (t == 4 && inRightEdge (p)) ? newBand : -1;
+}
+
 int FreeEqGraph::soloedBand() const
 {
     const int band = solo != nullptr ? solo->load() : -1;
@@ -75,16 +86,16 @@ bool FreeEqGraph::onSwitchPill (int band, juce::Point<float> p) const
     return p.x >= o.x + 21.0f && p.x < o.x + 47.0f && p.y >= o.y && p.y < o.y + 14.0f;
 }
 
-bool FreeEqGraph::inLeftEdge (float x) const noexcept
+bool FreeEqGraph::inLeftEdge (juce::Point<float> p) const noexcept
 {
-    const auto p = plot();
-    return x >= p.x && x <= p.x + edgeZone;
+    const auto area = plot();
+    return p.x >= area.x && p.x <= area.x + edgeZone && p.y >= area.y && p.y <= area.bottom();
 }
 
-bool FreeEqGraph::inRightEdge (float x) const noexcept
+bool FreeEqGraph::inRightEdge (juce::Point<float> p) const noexcept
 {
-    const auto p = plot();
-    return x >= p.right() - edgeZone && x < p.right();
+    const auto area = plot();
+    return p.x >= area.right() - edgeZone && p.x < area.right() && p.y >= area.y && p.y <= area.bottom();
 }
 
 void FreeEqGraph::gesture (int band, const char* suffix, bool begin)
@@ -146,7 +157,7 @@ void FreeEqGraph::mouseMove (const juce::MouseEvent& e)
 
         const auto area = plot();
         const bool inClickArea = p.x >= area.x && p.x < area.right() && p.y >= 12.0f && p.y < area.bottom() + 4.0f;
-        const bool canCreate = inClickArea && (inLeftEdge (p.x) || inRightEdge (p.x) || lineAt (p) >= 0);
+        const bool canCreate = inClickArea && lowestFreeBand() >= 0 && (inLeftEdge (p) || inRightEdge (p) || lineAt (p) >= 0);
         setMouseCursor (canCreate ? juce::MouseCursor::CrosshairCursor : juce::MouseCursor::NormalCursor);
     }
 
@@ -208,6 +219,8 @@ void FreeEqGraph::mouseDown (const juce::MouseEvent& e)
     }
 
     dragBand = bandAt (p, pressRadius);
+    if (dragBand < 0 && e.getNumberOfClicks() > 1)
+        dragBand = newEdgeBandAt (p);
 
     if (dragBand >= 0)
     {
@@ -245,8 +258,8 @@ void FreeEqGraph::mouseDown (const juce::MouseEvent& e)
             return;
 
         const double freq = freqForX (p.x);
-        const bool inEdge = inLeftEdge (p.x) || inRightEdge (p.x);
-        const int newType = inLeftEdge (p.x) ? 3 : inRightEdge (p.x) ? 4 : freq < 80.0 ? 1 : freq > 8000.0 ? 2 : 0;
+        const bool inEdge = inLeftEdge (p) || inRightEdge (p);
+        const int newType = inLeftEdge (p) ? 3 : inRightEdge (p) ? 4 : freq < 80.0 ? 1 : freq > 8000.0 ? 2 : 0;
         const bool onLine = lineAt (p) >= 0;
         selection = 0;
 
@@ -366,8 +379,8 @@ void FreeEqGraph::mouseUp (const juce::MouseEvent&)
 void FreeEqGraph::mouseDoubleClick (const juce::MouseEvent& e)
 {
     const auto p = e.position;
-    const int found = bandAt (p, pressRadius);
-    const bool inEdge = inLeftEdge (p.x) || inRightEdge (p.x);
+    const int found = bandAt (p, pressRadius) >= 0 ? bandAt (p, pressRadius) : newEdgeBandAt (p);
+    const bool inEdge = inLeftEdge (p) || inRightEdge (p);
     int band = found;
 
     if (found >= 0)
@@ -394,7 +407,7 @@ void FreeEqGraph::mouseDoubleClick (const juce::MouseEvent& e)
     }
 
     // One High Pass or Low Pass band of the gentlest slope stays at the edge.
-    set (band, "t", inLeftEdge (p.x) ? 3.0f : 4.0f);
+    set (band, "t", inLeftEdge (p) ? 3.0f : 4.0f);
     set (band, "g", 0.0f);
     set (band, "q", 1.0f);
     set (band, "on", 1.0f);
