@@ -1,10 +1,14 @@
 #include "plugin/Processor.h"
 
+#include "plugin/StateBlock.h"
+
 #include <cmath>
 
 namespace
 {
-    // The skew that puts `centre` at the middle of the normalised range.
+    // The skew that puts `centre` at the middle of the normalised range. Computed in double
+    // precision: NormalisableRange::setSkewForCentre works in float and lands one step away from
+    // the nearest float for "high" (0.519210994 instead of 0.519210935).
     float skewForCentre (float start, float end, float centre)
     {
         return (float) (std::log (0.5) / std::log ((double) (centre - start) / (double) (end - start)));
@@ -53,7 +57,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout ReverbProcessor::layout()
     l.add (choiceParam ("duckauto", "Duck Release Auto", offOn, 1));
     l.add (choiceParam ("duckbyp", "Duck Bypass", activeBypass, 0));
     l.add (floatParam ("out", "Out", -24.0f, 12.0f, 0.1f, 1.0f, 0.0f, "dB"));
-    l.add (choiceParam ("fq" "byp", "EQ" " Bypass", activeBypass, 0));
+    l.add (choiceParam ("fqbyp", "EQ Bypass", activeBypass, 0));
 
     for (int band = 0; band < vela::FreeEq::numBands; ++band)
     {
@@ -91,7 +95,13 @@ ReverbProcessor::ReverbProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "VelaReverb", layout())
 {
-    const auto lookUp = [this] (const char* id) { return parameters.getRawParameterValue (id); };
+    const auto lookUp = [this] (const char* id) {
+        RawParameter r;
+        r.value = parameters.getRawParameterValue (id);
+        if (auto* p = parameters.getParameter (id))
+            r.fallback = p->convertFrom0to1 (p->getDefaultValue());
+        return r;
+    };
 
     raw.bypass = lookUp ("bypass");
     raw.mode = lookUp ("mode");
@@ -112,7 +122,6 @@ ReverbProcessor::ReverbProcessor()
     raw.mix = lookUp ("mix");
     eq.bind (parameters);
 
-    storeParametersInOrder();
     startTimer (100);
 }
 
@@ -137,19 +146,10 @@ void ReverbProcessor::prepareToPlay (double sampleRate, int)
 
     writeReverbSettings();
     reverb.prepare (sampleRate);
-
-    for (auto* section : { &highCut[0], &highCut[1], &lowCut[0], &lowCut[1] })
-        section->clearState();
-
+    cutFilters.reset();
     eq.prepare (sampleRate);
-
-    lastHighCutHz = lastLowCutHz = -1.0f;
-    duckEnvelope = 0.0f;
-    duckHeldPeak = 0.0001f;
-    duckGain = 1.0f;
-    smoothedOut = std::pow (10.0f, raw.out->load() / 20.0f);
-    smoothedMix = raw.mix->load() * 0.01f;
-    smoothedBypass = raw.bypass->load() > 0.5f ? 0.0f : 1.0f;
+    ducker.prepare (sampleRate);
+    mix.prepare (sampleRate, raw.mix.get() * 0.01f, raw.bypass.get() > 0.5f ? 0.0f : 1.0f, std::pow (10.0f, raw.out.get() / 20.0f));
 
     setLatencySamples (0);
 }
@@ -158,51 +158,38 @@ void ReverbProcessor::releaseResources() {}
 
 void ReverbProcessor::writeReverbSettings() noexcept
 {
-    reverb.mode = (int) std::lrint (raw.mode->load());
-    reverb.size = raw.size->load() * 0.01f;
-    reverb.decay = raw.decay->load();
-    reverb.pre = raw.pre->load();
-    reverb.damp = raw.damp->load() * 0.01f;
-    reverb.shimmer = raw.shimbyp->load() > 0.5f ? 0.0f : raw.shimmer->load() * 0.01f;
+    reverb.mode = (int) std::lrint (raw.mode.get());
+    reverb.size = raw.size.get() * 0.01f;
+    reverb.decay = raw.decay.get();
+    reverb.pre = raw.pre.get();
+    reverb.damp = raw.damp.get() * 0.01f;
+    reverb.shimmer = raw.shimbyp.get() > 0.5f ? 0.0f : raw.shimmer.get() * 0.01f;
 }
 
 namespace
 {
-    // Second-order Butterworth (Q = 1/1.414) for the cut filters; only the coefficients change,
-    // the state carries on.
-    void designCut (vela::Biquad& section, bool highPass, double cornerHz, double sampleRate)
-    {
-        const double w = 2.0 * juce::MathConstants<double>::pi * cornerHz / sampleRate;
-        const double cosw = std::cos (w);
-        const double alpha = std::sin (w) / 1.414;
-        const double a0 = 1.0 + alpha;
+    // A sample that is not finite would stay in every recursive state for good: it counts as silence.
+    float finiteOrSilence (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
-        section.b0 = section.b2 = (float) ((highPass ? 1.0 + cosw : 1.0 - cosw) / 2.0 / a0);
-        section.b1 = (float) ((highPass ? -(1.0 + cosw) : 1.0 - cosw) / a0);
-        section.a1 = (float) (-2.0 * cosw / a0);
-        section.a2 = (float) ((1.0 - alpha) / a0);
+    // Replaces every sample that is not finite by silence; true if there was one.
+    bool silenceNonFinite (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+    {
+        bool found = false;
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto* data = buffer.getWritePointer (channel);
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                if (! std::isfinite (data[i]))
+                {
+                    data[i] = 0.0f;
+                    found = true;
+                }
+            }
+        }
+        return found;
     }
 } // namespace
-
-void ReverbProcessor::updateCutFilters() noexcept
-{
-    const float highHz = std::min (raw.high->load(), (float) (0.45 * currentSampleRate));
-    const float lowHz = raw.low->load();
-
-    if (lowHz != lastLowCutHz)
-    {
-        for (auto& section : lowCut)
-            designCut (section, true, lowHz, currentSampleRate);
-        lastLowCutHz = lowHz;
-    }
-
-    if (highHz != lastHighCutHz)
-    {
-        for (auto& section : highCut)
-            designCut (section, false, highHz, currentSampleRate);
-        lastHighCutHz = highHz;
-    }
-}
 
 void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -217,29 +204,14 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     writeReverbSettings();
     reverb.apply (false);
     eq.update();
-    updateCutFilters();
+    cutFilters.update (raw.low.get(), raw.high.get(), currentSampleRate);
 
-    // Block constants
-    const double sr = currentSampleRate;
-    const auto c = [sr] (double seconds) { return (float) (1.0 - std::exp (-1.0 / (seconds * sr))); };
-
-    const float width = raw.width->load() * 0.01f;
-    const float duckDb = raw.duckbyp->load() > 0.5f ? 0.0f : raw.duck->load();
-    const float mixTarget = raw.mix->load() * 0.01f;
-    const float bypassTarget = raw.bypass->load() > 0.5f ? 0.0f : 1.0f;
-    const float outTarget = std::pow (10.0f, raw.out->load() / 20.0f);
-    const bool autoRelease = raw.duckauto->load() > 0.5f;
-    const float releaseMs = autoRelease ? juce::jlimit (120.0f, 1200.0f, raw.decay->load() * 200.0f) : raw.duckrel->load();
-    const int holdSamples = autoRelease ? (int) (0.2 * sr) : 0;
-    const float envelopeAttack = (float) (1.0 - std::exp (-1.0 / (0.002 * sr)));
-    const float envelopeRelease = (float) (1.0 - std::exp (-1.0 / (0.06 * sr)));
-    const float cHeld = c (8.0);
-    const float cAttack = c (0.015);
-    const float cRelease = c (releaseMs * 0.001);
-    const float cSmooth = c (0.02);
-    const float fullDepthRatio = std::pow (10.0f, -12.0f / 20.0f), noDepthRatio = std::pow (10.0f, -30.0f / 20.0f);
-    const float fullDepthTarget = std::pow (10.0f, -duckDb / 20.0f);
-    float mixAngle = -1.0f, mixDry = 1.0f, mixWet = 0.0f;
+    const float width = raw.width.get() * 0.01f;
+    const bool autoRelease = raw.duckauto.get() > 0.5f;
+    ducker.setBlock (raw.duckbyp.get() > 0.5f ? 0.0f : raw.duck.get(),
+                     autoRelease ? juce::jlimit (120.0f, 1200.0f, raw.decay.get() * 200.0f) : raw.duckrel.get(),
+                     autoRelease ? (int) (0.2 * currentSampleRate) : 0);
+    mix.setTargets (raw.mix.get() * 0.01f, raw.bypass.get() > 0.5f ? 0.0f : 1.0f, std::pow (10.0f, raw.out.get() / 20.0f));
 
     const float* inLeft = buffer.getReadPointer (0);
     const float* inRight = buffer.getReadPointer (numInputs >= 2 ? 1 : 0);
@@ -252,74 +224,31 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     for (int n = 0; n < numSamples; ++n)
     {
-        const float inL = inLeft[n];
-        const float inR = inRight[n];
+        const float inL = finiteOrSilence (inLeft[n]);
+        const float inR = finiteOrSilence (inRight[n]);
 
         auto [L, R] = reverb.processSample (inL, inR);
 
-        L = eq.process (highCut[0].process (lowCut[0].process (L)), 0);
-        R = eq.process (highCut[1].process (lowCut[1].process (R)), 1);
+        L = eq.process (cutFilters.process (L, 0), 0);
+        R = eq.process (cutFilters.process (R, 1), 1);
 
         const float mid = (L + R) * 0.5f;
         const float side = (L - R) * 0.5f * width;
         L = mid + side;
         R = mid - side;
 
-        // Ducker keyed on the dry input: depth follows how close the input is to its recent peak.
         const float x = std::max (std::abs (inL), std::abs (inR));
-        duckEnvelope += (x - duckEnvelope) * (x > duckEnvelope ? envelopeAttack : envelopeRelease);
+        const float duckGain = ducker.process (x);
 
-        if (duckEnvelope > duckHeldPeak)
-            duckHeldPeak = duckEnvelope;
-        else
-            duckHeldPeak += (std::max (0.0001f, duckEnvelope) - duckHeldPeak) * cHeld;
-
-        float duckTarget = 1.0f;
-        if (duckDb > 0.05f)
-        {
-            // Depth runs from 0 at 30 dB below the held peak to 1 at 12 dB below; outside that
-            // span the target is a block constant and needs no logarithm.
-            const float r = std::max (0.000001f, duckEnvelope) / std::max (0.000001f, duckHeldPeak);
-            if (r >= fullDepthRatio)
-                duckTarget = fullDepthTarget;
-            else if (r > noDepthRatio)
-            {
-                const float depth = juce::jlimit (0.0f, 1.0f, (20.0f * std::log10 (r) + 30.0f) / 18.0f);
-                duckTarget = std::pow (10.0f, -depth * duckDb / 20.0f);
-            }
-        }
-
-        if (duckGain > duckTarget)
-        {
-            duckGain += (duckTarget - duckGain) * cAttack;
-            duckHoldCounter = holdSamples;
-        }
-        else if (duckHoldCounter > 0)
-            --duckHoldCounter;
-        else
-            duckGain += (duckTarget - duckGain) * cRelease;
-
-        smoothedMix += (mixTarget - smoothedMix) * cSmooth;
-        smoothedBypass += (bypassTarget - smoothedBypass) * cSmooth;
-        smoothedOut += (outTarget - smoothedOut) * cSmooth;
-
-        // Equal-power mix; the bypass fades the wet path out and the dry path to unity.
-        const float theta = smoothedMix * smoothedBypass * juce::MathConstants<float>::halfPi;
-        if (theta != mixAngle) // once the smoothing has settled the angle stays put
-        {
-            mixAngle = theta;
-            mixDry = std::cos (theta);
-            mixWet = std::sin (theta);
-        }
-        const float dry = mixDry;
-        const float wetGain = mixWet * duckGain;
-        L *= smoothedOut;
-        R *= smoothedOut;
+        const auto gains = mix.next();
+        const float wetGain = gains.wet * duckGain;
+        L *= gains.out;
+        R *= gains.out;
 
         const int slot = scopePosition + n;
         scope.write (0, slot, (inL + inR) * 0.5f);
         scope.write (1, slot, 0.0f);
-        scope.write (2, slot, (L + R) * 0.5f * duckGain * smoothedBypass);
+        scope.write (2, slot, (L + R) * 0.5f * duckGain * gains.bypass);
 
         smallestDuckGain = std::min (smallestDuckGain, duckGain);
         blockInputPeak = std::max (blockInputPeak, x);
@@ -327,22 +256,35 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
         if (outRight != nullptr)
         {
-            outLeft[n] = inL * dry + L * wetGain;
-            outRight[n] = inR * dry + R * wetGain;
+            outLeft[n] = inL * gains.dry + L * wetGain;
+            outRight[n] = inR * gains.dry + R * wetGain;
         }
         else
-            outLeft[n] = inL * dry + (L + R) * 0.5f * wetGain;
+            outLeft[n] = inL * gains.dry + (L + R) * 0.5f * wetGain;
     }
 
     duckReductionDb = -20.0f * std::log10 (std::max (0.001f, smallestDuckGain));
     scope.position.store ((scopePosition + numSamples) & vela::Scope::mask, std::memory_order_relaxed);
     inputPeak = blockInputPeak;
-    wetPeak = blockWetPeak;
+    wetPeak = std::isfinite (blockWetPeak) ? blockWetPeak : 0.0f;
 
     eq.processSolo (buffer);
 
+    // Finite input cannot make the output overflow at any real level; input near the largest
+    // float can. Such samples are silenced and the filters' states cleared so that the next
+    // block starts clean.
+    if (silenceNonFinite (buffer, numOutputs))
+        resetAfterNonFiniteOutput();
+
     for (int channel = 2; channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);
+}
+
+void ReverbProcessor::resetAfterNonFiniteOutput() noexcept
+{
+    reverb.reset();
+    cutFilters.reset();
+    eq.prepare (currentSampleRate);
 }
 
 //==============================================================================
@@ -358,10 +300,10 @@ void ReverbProcessor::writeGesture (const char* id, float value)
 
 void ReverbProcessor::timerCallback()
 {
-    if (raw.mode == nullptr)
+    if (raw.mode.value == nullptr)
         return;
 
-    const int m = (int) std::lrint (raw.mode->load());
+    const int m = (int) std::lrint (raw.mode.get());
 
     if (lastMode < 0)
     {
@@ -389,24 +331,32 @@ void ReverbProcessor::loadModePreset (int mode)
 }
 
 //==============================================================================
-void ReverbProcessor::storeParametersInOrder()
+juce::ValueTree ReverbProcessor::orderedState (const std::function<double (juce::RangedAudioParameter&)>& valueOf)
 {
-    // The tree would otherwise list its PARAM children sorted by ID; saved states list them in
-    // the order of the parameter list, which is also the order hosts show.
-    juce::ValueTree ordered (parameters.state.getType());
+    // One PARAM per parameter in the order of the parameter list (the order hosts show), each
+    // with a finite value inside its range: one that is not finite takes the default.
+    juce::ValueTree state (parameters.state.getType());
 
     for (auto* p : getParameters())
+    {
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            ordered.appendChild ({ "PARAM", { { "id", ranged->getParameterID() },
-                                              { "value", ranged->convertFrom0to1 (ranged->getValue()) } } },
-                                 nullptr);
+        {
+            const auto& range = ranged->getNormalisableRange();
+            const double v = valueOf (*ranged);
+            const float value = std::isfinite (v) ? (float) juce::jlimit ((double) range.start, (double) range.end, v)
+                                                  : ranged->convertFrom0to1 (ranged->getDefaultValue());
+            state.appendChild ({ "PARAM", { { "id", ranged->getParameterID() }, { "value", value } } }, nullptr);
+        }
+    }
 
-    parameters.replaceState (ordered);
+    return state;
 }
 
 void ReverbProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
+    auto state = orderedState ([this] (juce::RangedAudioParameter& p) {
+        return (double) parameters.getRawParameterValue (p.getParameterID())->load();
+    });
     state.setProperty ("eqOpen", eqOpen.load(), nullptr);
 
     destData.reset();
@@ -416,13 +366,21 @@ void ReverbProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ReverbProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // getXmlFromBinary checks the size, the magic and the length field and parses the text.
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateBlock (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    if (xml == nullptr)
         return;
 
     eqOpen = xml->hasAttribute ("eqOpen") ? xml->getIntAttribute ("eqOpen") != 0 : true;
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+
+    // A parameter without a PARAM (or without a value) takes its default, as the parameter
+    // tree's own state replacement would give it; other elements are ignored.
+    parameters.replaceState (orderedState ([&xml] (juce::RangedAudioParameter& p) {
+        for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+            if (child->getStringAttribute ("id") == p.getParameterID())
+                return child->hasAttribute ("value") ? child->getDoubleAttribute ("value")
+                                                     : (double) p.convertFrom0to1 (p.getDefaultValue());
+        return (double) p.convertFrom0to1 (p.getDefaultValue());
+    }));
     lastMode = -1;
 }

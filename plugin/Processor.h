@@ -1,14 +1,16 @@
 #pragma once
 
-#include "vela/dsp/Biquad.h"
+#include "vela/dsp/CutFilters.h"
+#include "vela/dsp/Ducker.h"
+#include "vela/dsp/EqualPowerMix.h"
 #include "vela/dsp/FreeEq.h"
 #include "vela/dsp/Reverb.h"
 #include "vela/dsp/Scope.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
 #include <atomic>
+#include <cmath>
 
 /** The plug-in's audio processor: owns the parameters, the reverb core, the EQ engine, the
     scope and meters the editor shows, and the mode timer that loads a mode's preset values. */
@@ -68,31 +70,30 @@ public:
     std::atomic<bool> eqOpen { true };
 
 private:
+    /** A parameter's raw value as the engine reads it: a value that is not finite (a host or a
+        hand-edited project may send one) reads as the parameter's default. */
+    struct RawParameter
+    {
+        std::atomic<float>* value = nullptr;
+        float fallback = 0.0f;
+
+        float get() const noexcept
+        {
+            const float v = value->load (std::memory_order_relaxed);
+            return std::isfinite (v) ? v : fallback;
+        }
+    };
+
     struct RawValues
     {
-        std::atomic<float>* bypass = nullptr;
-        std::atomic<float>* mode = nullptr;
-        std::atomic<float>* size = nullptr;
-        std::atomic<float>* decay = nullptr;
-        std::atomic<float>* pre = nullptr;
-        std::atomic<float>* damp = nullptr;
-        std::atomic<float>* high = nullptr;
-        std::atomic<float>* low = nullptr;
-        std::atomic<float>* shimmer = nullptr;
-        std::atomic<float>* shimbyp = nullptr;
-        std::atomic<float>* duckbyp = nullptr;
-        std::atomic<float>* duckrel = nullptr;
-        std::atomic<float>* duckauto = nullptr;
-        std::atomic<float>* out = nullptr;
-        std::atomic<float>* width = nullptr;
-        std::atomic<float>* duck = nullptr;
-        std::atomic<float>* mix = nullptr;
+        RawParameter bypass, mode, size, decay, pre, damp, high, low, shimmer, shimbyp, duckbyp, duckrel,
+            duckauto, out, width, duck, mix;
     };
 
     void writeReverbSettings() noexcept;
-    void updateCutFilters() noexcept;
+    void resetAfterNonFiniteOutput() noexcept;
     void writeGesture (const char* id, float value);
-    void storeParametersInOrder();
+    juce::ValueTree orderedState (const std::function<double (juce::RangedAudioParameter&)>& valueOf);
 
     RawValues raw;
     double currentSampleRate = 48000.0;
@@ -100,14 +101,11 @@ private:
     vela::Reverb reverb;
 
     // Block-processing state
-    std::array<vela::Biquad, 2> highCut {}; // low-pass at "high", left and right
-    std::array<vela::Biquad, 2> lowCut {};  // high-pass at "low"
-    float lastHighCutHz = -1.0f, lastLowCutHz = -1.0f;
-    float duckEnvelope = 0.0f, duckHeldPeak = 0.0001f, duckGain = 1.0f;
-    float smoothedMix = 1.0f, smoothedBypass = 1.0f, smoothedOut = 1.0f;
+    vela::CutFilters cutFilters;
+    vela::Ducker ducker;
+    vela::EqualPowerMix mix;
 
     int lastMode = -1;
-    int duckHoldCounter = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbProcessor)
 };

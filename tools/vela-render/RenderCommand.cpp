@@ -11,6 +11,8 @@
 #include "ParameterSettings.h"
 #include "ProgressBar.h"
 
+#include "plugin/StateBlock.h"
+
 #include <ostream>
 
 namespace velarender
@@ -116,8 +118,7 @@ namespace
                 if (! file.existsAsFile() || ! file.loadFileAsData (state))
                     return fail ("cannot read state " + file.getFullPathName(), processingError);
 
-                const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-                if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("VelaReverb"))
+                if (readStateBlock (state.getData(), (int) state.getSize()) == nullptr)
                     return fail (file.getFullPathName() + " is not a Vela Reverb state block", processingError);
 
                 processor.setStateInformation (state.getData(), (int) state.getSize());

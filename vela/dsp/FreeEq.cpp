@@ -1,5 +1,7 @@
 #include "vela/dsp/FreeEq.h"
 
+#include "vela/dsp/PassFilterDesign.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -84,13 +86,7 @@ int FreeEq::design (Biquad* sections, int type, double sampleRate, double freq, 
             const int n = juce::jlimit (1, 4, roundHalfEven (q));
 
             for (int s = 0; s < n; ++s)
-            {
-                const double alpha = sinw / (2.0 * bw[n - 1][s]);
-                const double a0 = 1.0 + alpha;
-                const double b0 = (type == highPass ? (1.0 + cosw) : (1.0 - cosw)) / 2.0 / a0;
-                const double b1 = (type == highPass ? -(1.0 + cosw) : (1.0 - cosw)) / a0;
-                store (sections[s], b0, b1, b0, -2.0 * cosw / a0, (1.0 - alpha) / a0);
-            }
+                designPass (sections[s], type == highPass ? PassType::highPass : PassType::lowPass, fc, bw[n - 1][s], sampleRate);
             return n;
         }
 
@@ -131,12 +127,17 @@ void FreeEq::bind (juce::AudioProcessorValueTreeState& parameters, const juce::S
     for (int band = 0; band < numBands; ++band)
         for (int s = 0; s < numSuffixes; ++s)
             bandParams[(size_t) s][(size_t) band] = parameters.getRawParameterValue (pid (band, suffixes[s], prefix));
+
+    for (int s = 0; s < numSuffixes; ++s)
+        if (auto* p = parameters.getParameter (pid (0, suffixes[s], prefix)))
+            defaults[(size_t) s] = p->convertFrom0to1 (p->getDefaultValue());
 }
 
 float FreeEq::raw (Suffix suffix, int band) const noexcept
 {
     const auto* p = bandParams[(size_t) suffix][(size_t) band];
-    return p != nullptr ? p->load (std::memory_order_relaxed) : 0.0f;
+    const float v = p != nullptr ? p->load (std::memory_order_relaxed) : 0.0f;
+    return std::isfinite (v) ? v : defaults[(size_t) suffix];
 }
 
 void FreeEq::prepare (double newSampleRate)
@@ -210,34 +211,25 @@ void FreeEq::processSolo (juce::AudioBuffer<float>& buffer)
 
     const double fc = juce::jlimit (20.0, 0.45 * sampleRate, (double) raw (sFreq, band));
     const int type = roundHalfEven (raw (sType, band));
-    const double w = 2.0 * pi * fc / sampleRate;
-    const double cosw = std::cos (w);
-    double alpha = std::sin (w) / 1.4142;
-    double b0, b1, b2;
 
+    // Below a low shelf or high-pass corner, above a high shelf, low-pass or air corner, and a
+    // constant 0 dB peak band-pass around a bell.
+    Biquad c;
     if (type == lowShelf || type == highPass)
-    {
-        b0 = b2 = (1.0 - cosw) / 2.0;
-        b1 = 1.0 - cosw;
-    }
+        designPass (c, PassType::lowPass, fc, 0.7071, sampleRate);
     else if (type == highShelf || type == lowPass || type == air)
-    {
-        b0 = b2 = (1.0 + cosw) / 2.0;
-        b1 = -(1.0 + cosw);
-    }
+        designPass (c, PassType::highPass, fc, 0.7071, sampleRate);
     else
     {
+        const double w = 2.0 * pi * fc / sampleRate;
         const double q = juce::jlimit (1.0, 30.0, (double) raw (sQ, band));
-        alpha = std::sin (w) / (2.0 * q);
-        b0 = alpha;
-        b1 = 0.0;
-        b2 = -alpha;
+        const double alpha = std::sin (w) / (2.0 * q);
+        const double a0 = 1.0 + alpha;
+        store (c, alpha / a0, 0.0, -alpha / a0, -2.0 * std::cos (w) / a0, (1.0 - alpha) / a0);
     }
 
-    const double a0 = 1.0 + alpha;
-
     for (auto& s : soloSections)
-        store (s, b0 / a0, b1 / a0, b2 / a0, -2.0 * cosw / a0, (1.0 - alpha) / a0);
+        store (s, c.b0, c.b1, c.b2, c.a1, c.a2);
 
     if (! primed)
     {

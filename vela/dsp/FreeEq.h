@@ -32,7 +32,8 @@ public:
         given type and returns how many it filled. Pure; callable from any thread. */
     static int design (Biquad* sections, int type, double sampleRate, double freq, double q, double gainDb);
 
-    /** Looks up "fqbyp" and the 48 band parameters; a missing ID leaves a null pointer. */
+    /** Looks up "fqbyp" and the 48 band parameters; a missing ID leaves a null pointer. A band
+        value that is not finite reads as the parameter's default. */
     void bind (juce::AudioProcessorValueTreeState& parameters, const juce::String& prefix = "fq");
 
     /** Sizes for a new rate: every band is redesigned at the next update, all states cleared. */
@@ -76,6 +77,7 @@ private:
 
     std::atomic<float>* eqBypass = nullptr;
     std::array<std::array<std::atomic<float>*, numBands>, numSuffixes> bandParams {};
+    std::array<float, numSuffixes> defaults {}; // what a value that is not finite reads as
 
     std::array<Biquad, 2> soloSections {};
     bool primed = false;

@@ -1,0 +1,36 @@
+#include "vela/dsp/Ducker.h"
+
+namespace vela
+{
+
+namespace
+{
+    // One-pole coefficient for a time constant: 1 - exp(-1 / (t x rate)).
+    float coefficient (double seconds, double sampleRate)
+    {
+        return (float) (1.0 - std::exp (-1.0 / (seconds * sampleRate)));
+    }
+} // namespace
+
+void Ducker::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    envelopeAttack = coefficient (0.002, sampleRate);
+    envelopeRelease = coefficient (0.06, sampleRate);
+    cHeld = coefficient (8.0, sampleRate);
+    cAttack = coefficient (0.015, sampleRate);
+
+    envelope = 0.0f;
+    heldPeak = 0.0001f;
+    gain = 1.0f;
+}
+
+void Ducker::setBlock (float newDepthDb, float releaseMs, int newHoldSamples)
+{
+    depthDb = newDepthDb;
+    fullDepthTarget = std::pow (10.0f, -depthDb / 20.0f);
+    cRelease = coefficient (releaseMs * 0.001, sampleRate);
+    holdSamples = newHoldSamples;
+}
+
+} // namespace vela
