@@ -102,10 +102,16 @@ TEST (RealTime, ProcessBlockNeverAllocates)
         if (block % 10 == 0)
             processor.timerCallback();
 
+        // Now and then automation and input that are not finite, and input at the limit of float,
+        // which take the paths that silence them and clear the filters.
+        if (block % 25 == 3)
+            set ("mix", std::numeric_limits<float>::quiet_NaN());
+
         const int n = blockSize (rng);
+        const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3.0e38f };
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < n; ++i)
-                storage.setSample (ch, i, unit (rng) - 0.5f);
+                storage.setSample (ch, i, block % 20 == 7 && i % 3 == 0 ? bad[(size_t) (i / 3 + ch) % 3] : unit (rng) - 0.5f);
         juce::AudioBuffer<float> buffer (storage.getArrayOfWritePointers(), 2, n);
 
         counting = true;

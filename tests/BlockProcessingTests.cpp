@@ -345,3 +345,181 @@ TEST (BlockProcessing, EveryModeAtEveryRateStaysFinite)
         }
     }
 }
+
+TEST (BlockProcessing, InputThatIsNotFiniteCountsAsSilence)
+{
+    const size_t length = 2 * 48000 + 24000, bad = 1000;
+    const auto l = noise (length, 18), r = noise (length, 19);
+
+    struct Setting { const char* what; float mix, bypass; };
+    const Setting settings[] = { { "mix 35", 35, 0 }, { "mix 0", 0, 0 }, { "bypass", 100, 1 } };
+    const float badValues[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity() };
+
+    for (const auto& s : settings)
+    {
+        const auto render = [&] (const std::vector<float>& left) {
+            Rig rig;
+            rig.set ("mix", s.mix);
+            rig.set ("bypass", s.bypass);
+            rig.prepare();
+            return rig.run (left, r, { 64 });
+        };
+        auto silenced = l;
+        silenced[bad] = 0.0f;
+        const auto reference = render (l), expected = render (silenced);
+
+        for (const float x : badValues)
+        {
+            SCOPED_TRACE (testing::Message() << s.what << ", input " << x);
+            auto input = l;
+            input[bad] = x;
+            const auto out = render (input);
+
+            for (const auto& channel : out)
+                for (size_t i = 0; i < channel.size(); ++i)
+                    ASSERT_TRUE (std::isfinite (channel[i])) << i;
+
+            // The bad sample is silence and nothing else: the rest is what finite input gives.
+            EXPECT_EQ (out, expected);
+            if (s.mix == 0 || s.bypass > 0)
+            {
+                EXPECT_EQ (out[0][bad], 0.0f);
+            }
+
+            // Once the bad sample's tail has passed, the reverb sounds as it would have.
+            EXPECT_NEAR (dB (rms (out[0], 96000, length) / rms (reference[0], 96000, length)), 0.0, 0.1);
+        }
+    }
+}
+
+TEST (BlockProcessing, AutomationThatIsNotFiniteReadsAsTheDefaults)
+{
+    // A float parameter keeps a NaN as its raw value; the framework turns a choice's into an index.
+    // The engine hears the defaults of the one and the indices of the other.
+    const auto l = noise (24000, 20), r = noise (24000, 21);
+    Rig rig, reference;
+    for (auto* p : rig.processor.getParameters())
+    {
+        p->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (p)->getParameterID();
+        const float value = rig.processor.parameters.getRawParameterValue (id)->load();
+        if (dynamic_cast<juce::AudioParameterChoice*> (p) != nullptr)
+            reference.set (id, value);
+        else
+            ASSERT_TRUE (std::isnan (value)) << id;
+    }
+    rig.prepare();
+    reference.prepare();
+    EXPECT_EQ (rig.run (l, r), reference.run (l, r));
+
+    // Moving a knob afterwards works: nothing kept the bad value.
+    rig.set ("mix", 0);
+    const auto dry = rig.run (l, r);
+    for (size_t i = 20000; i < l.size(); ++i)
+        ASSERT_NEAR (dry[0][i], l[i], 1e-6) << i;
+}
+
+TEST (BlockProcessing, InputAtTheLimitOfFloatNeverGivesOutputThatIsNotFinite)
+{
+    // Full-scale noise after 256 samples near the largest float, against the same noise after
+    // silence. Room at its shortest decay, so that no tail of the huge samples lasts.
+    const size_t length = 3 * 48000;
+    auto l = noise (length, 22), r = noise (length, 23);
+    auto quietStart = l;
+    for (size_t i = 0; i < 256; ++i)
+    {
+        l[i] = r[i] = (i % 2 == 0 ? 3.0e38f : -3.0e38f);
+        quietStart[i] = 0.0f;
+    }
+    auto quietRight = r;
+    std::fill_n (quietRight.begin(), 256, 0.0f);
+
+    const auto render = [] (const std::vector<float>& left, const std::vector<float>& right) {
+        Rig rig;
+        rig.set ("mode", 0);
+        rig.set ("decay", 0.2f);
+        rig.set ("mix", 50);
+        rig.prepare();
+        return rig.run (left, right, { 64 });
+    };
+    const auto out = render (l, r), reference = render (quietStart, quietRight);
+
+    for (const auto& channel : out)
+        for (size_t i = 0; i < channel.size(); ++i)
+            ASSERT_TRUE (std::isfinite (channel[i])) << i;
+    EXPECT_NEAR (dB (rms (out[0], 2 * 48000, length) / rms (reference[0], 2 * 48000, length)), 0.0, 0.1);
+}
+
+TEST (BlockProcessing, ProcessBlockFlushesDenormalsItself)
+{
+    // Denormal input on the dry path: with denormals treated as zero the output is exactly 0;
+    // without, the input comes through. The calling thread has denormals enabled, and has them
+    // back after the block.
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport (false);
+    ASSERT_FALSE (juce::FloatVectorOperations::areDenormalsDisabled());
+
+    Rig rig;
+    rig.set ("mix", 0);
+    rig.prepare();
+    const float tiny = std::numeric_limits<float>::denorm_min() * 1000.0f;
+    ASSERT_NE (tiny, 0.0f);
+    ASSERT_LT (tiny, std::numeric_limits<float>::min());
+    const auto out = rig.run (std::vector<float> (512, tiny), std::vector<float> (512, -tiny));
+
+    EXPECT_EQ (out[0], std::vector<float> (512, 0.0f));
+    EXPECT_EQ (out[1], std::vector<float> (512, 0.0f));
+    EXPECT_FALSE (juce::FloatVectorOperations::areDenormalsDisabled());
+}
+
+TEST (BlockProcessing, CutFilters)
+{
+    // The reverb's output is the same in both renders of a pair, so the ratio of two renders'
+    // levels at the tone's frequency is the ratio of the two cut-filter responses there (within
+    // 0.1 dB: the reverb's modulation spreads the tone over a few hertz of the slope).
+    // A second-order Butterworth after the bilinear transform: |H|^2 = 1 / (1 + (W / Wc)^4) for the
+    // low-pass, with W = tan (pi f / fs); the high-pass swaps W and Wc.
+    const auto butterworthDb = [] (bool highPass, double hz, double cornerHz, double rate) {
+        const double ratio = std::tan (juce::MathConstants<double>::pi * hz / rate) / std::tan (juce::MathConstants<double>::pi * cornerHz / rate);
+        return -10.0 * std::log10 (1.0 + std::pow (highPass ? 1.0 / ratio : ratio, 4.0));
+    };
+
+    struct Case { const char* what; double rate, hz; float low, high, referenceLow, referenceHigh; double expectDb, tolerance; };
+    const Case cases[] = {
+        { "low cut corner: -3 dB", 48000, 1000, 1000, 20000, 20, 20000, -3.01, 0.1 },
+        { "low cut is the high-pass", 48000, 250, 1000, 20000, 20, 20000, butterworthDb (true, 250, 1000, 48000), 0.1 },
+        { "low cut passes above", 48000, 8000, 1000, 20000, 20, 20000, 0.0, 0.05 },
+        { "high cut corner: -3 dB", 48000, 2000, 20, 2000, 20, 20000, -3.01, 0.1 },
+        { "high cut is the low-pass", 48000, 8000, 20, 2000, 20, 20000, butterworthDb (false, 8000, 2000, 48000), 0.1 },
+        { "high cut passes below", 48000, 250, 20, 2000, 20, 20000, 0.0, 0.05 },
+        { "high cut 20 kHz at 44.1 kHz is at 19845 Hz", 44100, 12000, 20, 20000, 20, 19845, 0.0, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto tone = sine ((size_t) c.rate, c.hz, c.rate, 0.5f);
+        const auto render = [&] (float low, float high) {
+            ReverbProcessor processor;
+            for (const auto& [id, value] : { std::pair { "low", low }, { "high", high }, { "decay", 0.5f } })
+            {
+                auto* p = processor.parameters.getParameter (id);
+                p->setValueNotifyingHost (p->convertTo0to1 (value));
+            }
+            processor.prepareToPlay (c.rate, 512);
+            juce::AudioBuffer<float> buffer (2, (int) tone.size());
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, tone.data(), (int) tone.size());
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
+            return std::vector<float> (buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples());
+        };
+
+        const auto out = render (c.low, c.high), reference = render (c.referenceLow, c.referenceHigh);
+        const size_t half = tone.size() / 2;
+        if (c.tolerance == 0.0)
+            EXPECT_EQ (out, reference);
+        else
+            EXPECT_NEAR (dB (levelAt (out, half, half, c.hz, c.rate) / levelAt (reference, half, half, c.hz, c.rate)), c.expectDb, c.tolerance);
+    }
+}

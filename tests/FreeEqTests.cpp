@@ -108,10 +108,13 @@ TEST (FreeEqDesign, ButterworthSlopeFollowsTheRoundedQ)
             auto d = design (type, 1000, c.q, 0);
             EXPECT_EQ (d.count, c.sections) << "q " << c.q;
 
-            // one octave further into the stop band (well below the corner), 12 dB more per section
-            const double lowerOctave = type == FreeEq::highPass ? 1000.0 / 32 : 1000.0 / 16;
-            EXPECT_NEAR (std::abs (responseDb (d.sections, d.count, 2 * lowerOctave) - responseDb (d.sections, d.count, lowerOctave)),
-                         type == FreeEq::highPass ? 12.0 * c.sections : 0.0, 0.3) << "q " << c.q;
+            // One octave deep in each filter's stop band: 12 dB more per section, after the
+            // bilinear transform's warping of the frequency axis, W = tan (pi f / fs).
+            const bool high = type == FreeEq::highPass;
+            const double f1 = high ? 1000.0 / 32 : 1000.0 * 8, f2 = 2 * f1;
+            const double warped = 20.0 * std::log10 (std::tan (3.14159265358979323846 * f2 / fs) / std::tan (3.14159265358979323846 * f1 / fs));
+            const double slope = responseDb (d.sections, d.count, f2) - responseDb (d.sections, d.count, f1);
+            EXPECT_NEAR (high ? slope : -slope, 2.0 * warped * c.sections, 0.3) << "q " << c.q << (high ? ", high pass" : ", low pass");
         }
     }
 }
@@ -162,6 +165,8 @@ struct EqRig
         set (FreeEq::pid (b, "q"), q);
     }
 
+    std::atomic<float>& raw (const char* id) { return *processor.parameters.getRawParameterValue (id); }
+
     std::vector<float> run (const std::vector<float>& in)
     {
         eq.update();
@@ -179,12 +184,15 @@ TEST_F (EqFixture, InactiveBandsAreBitExact)
 {
     const auto in = noise (4096, 1);
 
+    // The gain parameter moves in steps of 0.1 dB; the engine's threshold is checked on the raw
+    // values the engine reads.
     struct Case { const char* what; std::function<void (EqRig&)> setUp; };
     const Case cases[] = {
         { "band off", [] (EqRig& f) { f.band (0, 0, 1000, 6); f.set ("fq1on", 0); } },
         { "band bypassed", [] (EqRig& f) { f.band (1, 0, 1000, 6); f.set ("fq2byp", 1); } },
         { "bell at 0 dB", [] (EqRig& f) { f.band (2, FreeEq::bell, 1000, 0.0f); } },
-        { "shelf within 0.02 dB", [] (EqRig& f) { f.band (3, FreeEq::lowShelf, 200, 0.0f); } },
+        { "shelf at +0.015 dB", [] (EqRig& f) { f.band (3, FreeEq::lowShelf, 200, 0.0f); f.raw ("fq4g") = 0.015f; } },
+        { "shelf at -0.02 dB", [] (EqRig& f) { f.band (3, FreeEq::highShelf, 200, 0.0f); f.raw ("fq4g") = -0.02f; } },
         { "air at 0 dB", [] (EqRig& f) { f.band (4, FreeEq::air, 9000, 0.0f); } },
         { "whole EQ bypassed", [] (EqRig& f) { f.band (5, FreeEq::bell, 1000, 9); f.band (6, FreeEq::highPass, 300, 0); f.set ("fqbyp", 1); } },
     };
@@ -209,9 +217,17 @@ TEST_F (EqFixture, ActiveBandsShapeTheSignal)
     const auto low = run (sine (48000, 25, fs));
     EXPECT_LT (dB (levelAt (low, 24000, 24000, 25, fs) / 0.5), -40.0); // 24 dB/oct, two octaves below
 
-    // A cut ignores its gain: a high pass at 0 dB is active.
+    // A cut ignores its gain: the high pass at 0 dB alone still cuts.
     set ("fq1on", 0);
-    EXPECT_NE (run (tone), tone);
+    EXPECT_LT (dB (levelAt (run (sine (48000, 25, fs)), 24000, 24000, 25, fs) / 0.5), -40.0);
+    EXPECT_NEAR (dB (levelAt (run (tone), 24000, 24000, 1000, fs) / 0.5), 0.0, 0.1);
+
+    // Just past the threshold a shelf acts.
+    set ("fq2on", 0);
+    band (3, FreeEq::lowShelf, 200, 0.0f);
+    raw ("fq4g") = 0.03f;
+    eq.update();
+    EXPECT_TRUE (eq.isAnyBandActive());
 }
 
 TEST_F (EqFixture, SoloFiltersTheWholeOutputFromSilence)
@@ -231,7 +247,6 @@ TEST_F (EqFixture, SoloFiltersTheWholeOutputFromSilence)
         set ("fq3t", (float) c.type);
         set ("fq3f", c.freq);
         set ("fq3on", 0); // soloing a band that is off still filters
-        set ("fqbyp", 1);
         eq.solo = 2;
 
         for (const double hz : { c.passHz, c.stopHz })
@@ -262,4 +277,45 @@ TEST_F (EqFixture, SoloFiltersTheWholeOutputFromSilence)
     const double w = 2 * 3.14159265358979323846 * 8000 / fs;
     const double alpha = std::sin (w) / 2.0; // q 1 -> Q 1
     EXPECT_FLOAT_EQ (block.getSample (0, 0), (float) (alpha / (1 + alpha)));
+}
+
+TEST (FreeEqSolo, EqBypassWhileSoloedThroughProcessBlock)
+{
+    // Band 3 is a +12 dB bell at 1 kHz and soloed. The reverb's output is the same in every render,
+    // so level ratios between renders at a tone's frequency are ratios of EQ and solo responses.
+    const auto tones = [] {
+        auto x = sine (48000, 1000, fs, 0.25f);
+        const auto low = sine (48000, 100, fs, 0.25f);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += low[i];
+        return x;
+    }();
+
+    const auto render = [&tones] (bool eqBypassed, int solo) {
+        ReverbProcessor processor;
+        for (const auto& [id, value] : { std::pair { "fq3on", 1.0f }, { "fq3t", 0.0f }, { "fq3f", 1000.0f }, { "fq3g", 12.0f },
+                                         { "fq3q", 1.0f }, { "fqbyp", eqBypassed ? 1.0f : 0.0f }, { "low", 20.0f }, { "high", 20000.0f } })
+        {
+            auto* p = processor.parameters.getParameter (id);
+            p->setValueNotifyingHost (p->convertTo0to1 (value));
+        }
+        processor.prepareToPlay (fs, 512);
+        processor.eq.solo = solo;
+        juce::AudioBuffer<float> buffer (2, (int) tones.size());
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, tones.data(), (int) tones.size());
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        return std::vector<float> (buffer.getReadPointer (1), buffer.getReadPointer (1) + buffer.getNumSamples());
+    };
+    const auto level = [] (const std::vector<float>& x, double hz) { return dB (levelAt (x, 24000, 24000, hz, fs)); };
+
+    const auto soloedBypassed = render (true, 2), bypassed = render (true, -1), soloedWithEq = render (false, 2);
+
+    // The EQ bypass silences the bell while the band is soloed ...
+    EXPECT_NEAR (level (soloedWithEq, 1000) - level (soloedBypassed, 1000), 12.0, 0.2);
+    // ... and the solo filter still acts: its 0 dB band-pass around 1 kHz keeps the 1 kHz tone
+    // and takes 20 dB off 100 Hz (Q 1, a decade below).
+    EXPECT_NEAR (level (soloedBypassed, 1000) - level (bypassed, 1000), 0.0, 0.2);
+    EXPECT_LT (level (soloedBypassed, 100) - level (bypassed, 100), -15.0);
 }

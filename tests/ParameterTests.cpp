@@ -1,6 +1,7 @@
 #include "plugin/Processor.h"
 
 #include "ParameterAccess.h"
+#include "ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -8,64 +9,6 @@
 
 namespace
 {
-struct FloatCase
-{
-    const char* id;
-    const char* name;
-    float start, end, step, skew, defaultValue;
-    const char* label;
-};
-
-struct ChoiceCase
-{
-    const char* id;
-    const char* name;
-    std::vector<const char*> choices;
-    int defaultIndex;
-};
-
-// skew = ln 0.5 / ln((centre - start) / (end - start)), rounded as the product sheet lists it.
-const FloatCase floatCases[] = {
-    { "size", "Size", 0, 100, 1, 1, 60, "%" },
-    { "decay", "Decay", 0.2f, 10, 0.01f, 0.409034f, 2.8f, "s" },
-    { "pre", "Pre-Delay", 0, 200, 1, 0.430677f, 30, "ms" },
-    { "damp", "Damping", 0, 100, 1, 1, 45, "%" },
-    { "high", "High Cut", 1000, 20000, 10, 0.519211f, 8000, "Hz" },
-    { "low", "Low Cut", 20, 1000, 1, 0.343139f, 120, "Hz" },
-    { "width", "Width", 0, 150, 1, 1, 100, "%" },
-    { "duck", "Duck", 0, 18, 0.1f, 1, 0, "dB" },
-    { "mix", "Mix", 0, 100, 1, 1, 100, "%" },
-    { "shimmer", "Shimmer", 0, 100, 1, 1, 0, "%" },
-    { "duckrel", "Duck Release", 50, 3000, 1, 0.368634f, 350, "ms" },
-    { "out", "Out", -24, 12, 0.1f, 1, 0, "dB" },
-    { "fq3f", "EQ 3 Freq", 20, 20000, 1, 0.25f, 1000, "Hz" },
-    { "fq8g", "EQ 8 Gain", -18, 18, 0.1f, 1, 0, "dB" },
-    { "fq1q", "EQ 1 Q", 0.3f, 30, 0.01f, 0.4f, 1, "" },
-};
-
-const ChoiceCase choiceCases[] = {
-    { "bypass", "Bypass", { "Off", "On" }, 0 },
-    { "mode", "Mode", { "Room", "Plate", "Hall", "Cloud", "Chamber" }, 2 },
-    { "shimbyp", "Shimmer Bypass", { "Active", "Bypass" }, 0 },
-    { "duckauto", "Duck Release Auto", { "Off", "On" }, 1 },
-    { "duckbyp", "Duck Bypass", { "Active", "Bypass" }, 0 },
-    { "fqbyp", "EQ Bypass", { "Active", "Bypass" }, 0 },
-    { "fq1on", "EQ 1 On", { "Off", "On" }, 0 },
-    { "fq5byp", "EQ 5 Bypass", { "Active", "Bypass" }, 0 },
-    { "fq8t", "EQ 8 Type", { "Bell", "Low Shelf", "High Shelf", "High Pass", "Low Pass", "Air" }, 0 },
-};
-
-std::vector<juce::String> expectedOrder()
-{
-    std::vector<juce::String> ids { "bypass", "mode", "size", "decay", "pre", "damp", "high", "low", "width",
-                                    "duck", "mix", "shimmer", "shimbyp", "duckrel", "duckauto", "duckbyp",
-                                    "out", "fqbyp" };
-    for (int band = 1; band <= 8; ++band)
-        for (const char* suffix : { "on", "f", "g", "q", "byp", "t" })
-            ids.push_back ("fq" + juce::String (band) + suffix);
-    return ids;
-}
-
 juce::RangedAudioParameter& param (ReverbProcessor& p, const char* id)
 {
     auto* result = p.parameters.getParameter (id);
@@ -75,64 +18,46 @@ juce::RangedAudioParameter& param (ReverbProcessor& p, const char* id)
 }
 } // namespace
 
-TEST (Parameters, SixtySixInOrderWithVersionHintOne)
+TEST (Parameters, EveryParameterAsTheContractTableGivesIt)
 {
     ReverbProcessor p;
     const auto& params = p.getParameters();
-    const auto ids = expectedOrder();
-
+    const auto& expected = golden::parameters();
     ASSERT_EQ (params.size(), 66);
-    ASSERT_EQ (ids.size(), 66u);
+    ASSERT_EQ (expected.size(), 66u);
 
     for (int i = 0; i < params.size(); ++i)
     {
-        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (params[i]);
-        ASSERT_NE (withId, nullptr);
-        EXPECT_EQ (withId->getParameterID(), ids[(size_t) i]) << "index " << i;
-        EXPECT_EQ (withId->getVersionHint(), 1) << withId->getParameterID();
-    }
+        const auto& e = expected[(size_t) i];
+        SCOPED_TRACE (testing::Message() << "parameter " << i << " (" << e.id << ")");
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+        ASSERT_NE (ranged, nullptr);
+        EXPECT_EQ (ranged->getParameterID(), juce::String (e.id));
+        EXPECT_EQ (ranged->getVersionHint(), 1);
+        EXPECT_EQ (ranged->getName (100), juce::String (e.name));
+        EXPECT_EQ (ranged->getLabel(), juce::String (e.label));
+        EXPECT_EQ (ranged->getCurrentValueAsText(), juce::String (e.defaultText));
+        EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), e.defaultValue);
+        EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getValue()), e.defaultValue);
 
-    EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (params[17])->getParameterID(), "fqbyp");
-}
+        if (e.isChoice)
+        {
+            auto* choice = dynamic_cast<juce::AudioParameterChoice*> (ranged);
+            ASSERT_NE (choice, nullptr);
+            ASSERT_EQ (choice->choices.size(), (int) e.choices.size());
+            for (size_t c = 0; c < e.choices.size(); ++c)
+                EXPECT_EQ (choice->choices[(int) c], juce::String (e.choices[c]));
+            continue;
+        }
 
-TEST (Parameters, FloatRangesDefaultsAndLabels)
-{
-    ReverbProcessor p;
-
-    for (const auto& c : floatCases)
-    {
-        SCOPED_TRACE (c.id);
-        auto* f = dynamic_cast<juce::AudioParameterFloat*> (&param (p, c.id));
+        auto* f = dynamic_cast<juce::AudioParameterFloat*> (ranged);
         ASSERT_NE (f, nullptr);
         const auto& range = f->getNormalisableRange();
-        EXPECT_EQ (f->getName (100), c.name);
-        EXPECT_FLOAT_EQ (range.start, c.start);
-        EXPECT_FLOAT_EQ (range.end, c.end);
-        EXPECT_FLOAT_EQ (range.interval, c.step);
-        EXPECT_NEAR (range.skew, c.skew, 1e-5);
+        EXPECT_FLOAT_EQ (range.start, e.start);
+        EXPECT_FLOAT_EQ (range.end, e.end);
+        EXPECT_FLOAT_EQ (range.interval, e.step);
+        EXPECT_NEAR (range.skew, e.skew, 1e-5);
         EXPECT_FALSE (range.symmetricSkew);
-        EXPECT_FLOAT_EQ (f->get(), c.defaultValue);
-        EXPECT_FLOAT_EQ (f->convertFrom0to1 (static_cast<juce::AudioProcessorParameter*> (f)->getDefaultValue()), c.defaultValue);
-        EXPECT_EQ (f->getLabel(), c.label);
-    }
-}
-
-TEST (Parameters, ChoicesAndDefaults)
-{
-    ReverbProcessor p;
-
-    for (const auto& c : choiceCases)
-    {
-        SCOPED_TRACE (c.id);
-        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&param (p, c.id));
-        ASSERT_NE (choice, nullptr);
-        EXPECT_EQ (choice->getName (100), c.name);
-        ASSERT_EQ (choice->choices.size(), (int) c.choices.size());
-        for (size_t i = 0; i < c.choices.size(); ++i)
-            EXPECT_EQ (choice->choices[(int) i], c.choices[i]);
-        EXPECT_EQ (choice->getIndex(), c.defaultIndex);
-        EXPECT_EQ (choice->getLabel(), "");
-        EXPECT_EQ (choice->getCurrentValueAsText(), c.choices[(size_t) c.defaultIndex]);
     }
 }
 
@@ -260,12 +185,48 @@ TEST (ModeTimer, FirstTickAndUnchangedModeWriteNothing)
     EXPECT_FLOAT_EQ (rawValue (p, "size"), 33.0f);
 }
 
-TEST (ModeTimer, RunsOnTheMessageLoopWithinAFewTicks)
+TEST (ModeTimer, EveryModeLoadsItsRowOfPresets)
+{
+    // The product sheet's preset table, written out: size, decay, pre-delay, damping; Cloud
+    // also sets the high cut to 16 kHz.
+    struct Row { int mode; float size, decay, pre, damp; };
+    const Row rows[] = {
+        { 0, 40, 0.6f, 5, 40 }, { 1, 50, 1.8f, 20, 30 }, { 2, 60, 2.8f, 30, 45 }, { 3, 80, 8.0f, 0, 0 }, { 4, 50, 1.4f, 10, 25 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << row.mode);
+        ReverbProcessor p;
+        setRaw (p, "mode", (float) ((row.mode + 1) % 5));
+        p.timerCallback();
+        setRaw (p, "size", 99);
+        setRaw (p, "decay", 9.9f);
+        setRaw (p, "pre", 199);
+        setRaw (p, "damp", 99);
+        setRaw (p, "high", 1000);
+
+        setRaw (p, "mode", (float) row.mode);
+        p.timerCallback();
+        EXPECT_FLOAT_EQ (rawValue (p, "size"), row.size);
+        EXPECT_FLOAT_EQ (rawValue (p, "decay"), row.decay);
+        EXPECT_FLOAT_EQ (rawValue (p, "pre"), row.pre);
+        EXPECT_FLOAT_EQ (rawValue (p, "damp"), row.damp);
+        EXPECT_FLOAT_EQ (rawValue (p, "high"), row.mode == 3 ? 16000.0f : 1000.0f);
+    }
+}
+
+TEST (ModeTimer, RunsOnTheMessageLoop)
 {
     ReverbProcessor p;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    p.timerCallback(); // the first tick only records the mode
     setRaw (p, "mode", 0.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+
+    // The timer's own ticks load Room's presets; polled, with a deadline far beyond its 100 ms.
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (rawValue (p, "size") != 40.0f && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
     EXPECT_FLOAT_EQ (rawValue (p, "size"), 40.0f);
     EXPECT_FLOAT_EQ (rawValue (p, "decay"), 0.6f);
 }

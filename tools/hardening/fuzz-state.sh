@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Fuzzes state-block reading (the processor's setStateInformation and vela-render's --state
+# check) with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer.
+#   tools/hardening/fuzz-state.sh [SECONDS]      default 600; CI runs 60
+#   RUNS=10000000 tools/hardening/fuzz-state.sh  stops after that many executions instead
+# The stack is limited to 1 MB, as on a host's audio or message thread, so that unbounded
+# recursion shows up as a crash. A crash leaves its input in build-asan/fuzz-crashes/.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source tools/hardening/sanitizer-build.sh
+
+seconds="${1:-600}"
+build=build-asan
+sanitizer_build "$build" "$asan_flags" vela-state-fuzz
+
+corpus="$build/state-corpus"
+mkdir -p "$corpus" "$build/fuzz-crashes"
+limit=(-max_total_time="$seconds")
+if [ -n "${RUNS:-}" ]; then limit=(-runs="$RUNS"); fi
+
+ulimit -s 1024
+"$build/tools/hardening/vela-state-fuzz" "${limit[@]}" -max_len=8192 -print_final_stats=1 \
+    -dict=tools/hardening/state.dict -artifact_prefix="$build/fuzz-crashes/" \
+    "$corpus" tools/hardening/state-seeds
