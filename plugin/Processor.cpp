@@ -331,6 +331,11 @@ void ReverbProcessor::loadModePreset (int mode)
 }
 
 //==============================================================================
+namespace
+{
+    const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
+}
+
 juce::ValueTree ReverbProcessor::orderedState (const std::function<double (juce::RangedAudioParameter&)>& valueOf)
 {
     // One PARAM per parameter in the order of the parameter list (the order hosts show), each
@@ -345,7 +350,7 @@ juce::ValueTree ReverbProcessor::orderedState (const std::function<double (juce:
             const double v = valueOf (*ranged);
             const float value = std::isfinite (v) ? (float) juce::jlimit ((double) range.start, (double) range.end, v)
                                                   : ranged->convertFrom0to1 (ranged->getDefaultValue());
-            state.appendChild ({ "PARAM", { { "id", ranged->getParameterID() }, { "value", value } } }, nullptr);
+            state.appendChild ({ paramType, { { idKey, ranged->getParameterID() }, { valueKey, value } } }, nullptr);
         }
     }
 
@@ -354,9 +359,7 @@ juce::ValueTree ReverbProcessor::orderedState (const std::function<double (juce:
 
 void ReverbProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = orderedState ([this] (juce::RangedAudioParameter& p) {
-        return (double) parameters.getRawParameterValue (p.getParameterID())->load();
-    });
+    auto state = orderedState ([] (juce::RangedAudioParameter& p) { return (double) p.convertFrom0to1 (p.getValue()); });
     state.setProperty ("eqOpen", eqOpen.load(), nullptr);
 
     destData.reset();

@@ -3,6 +3,7 @@
 # check) with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer.
 #   tools/hardening/fuzz-state.sh [SECONDS]      default 600; CI runs 60
 #   RUNS=10000000 tools/hardening/fuzz-state.sh  stops after that many executions instead
+#   JOBS=2 ...                                    that many fuzzing processes on one corpus
 # The stack is limited to 1 MB, as on a host's audio or message thread, so that unbounded
 # recursion shows up as a crash. A crash leaves its input in build-asan/fuzz-crashes/.
 set -euo pipefail
@@ -17,6 +18,10 @@ corpus="$build/state-corpus"
 mkdir -p "$corpus" "$build/fuzz-crashes"
 limit=(-max_total_time="$seconds")
 if [ -n "${RUNS:-}" ]; then limit=(-runs="$RUNS"); fi
+if [ -n "${JOBS:-}" ]; then limit+=(-jobs="$JOBS" -workers="$JOBS"); fi
+
+# Allocation stacks off for speed; a crash input re-run by hand can turn them back on.
+export ASAN_OPTIONS="malloc_context_size=0 ${ASAN_OPTIONS:-}"
 
 ulimit -s 1024
 "$build/tools/hardening/vela-state-fuzz" "${limit[@]}" -max_len=8192 -print_final_stats=1 \
