@@ -5,6 +5,8 @@
 //   vela-stress [SECONDS]   default 60
 #include "plugin/Processor.h"
 
+#include "WindowManagerAtoms.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -17,6 +19,7 @@ int main (int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof (argv[1]) : 60.0;
 
+    createWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce;
     ReverbProcessor processor;
     processor.prepareToPlay (48000.0, 64);
