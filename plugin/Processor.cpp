@@ -334,7 +334,7 @@ void ReverbProcessor::loadModePreset (int mode)
 namespace
 {
     const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
-}
+} // namespace
 
 juce::ValueTree ReverbProcessor::orderedState (const std::function<double (juce::RangedAudioParameter&)>& valueOf)
 {
@@ -374,14 +374,14 @@ void ReverbProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
-    eqOpen = xml->hasAttribute ("eqOpen") ? xml->getIntAttribute ("eqOpen") != 0 : true;
+    eqOpen = xml->hasAttribute ("eqOpen") ? readStateFlag (xml->getStringAttribute ("eqOpen")) : true;
 
     // A parameter without a PARAM (or without a value) takes its default, as the parameter
     // tree's own state replacement would give it; other elements are ignored.
     parameters.replaceState (orderedState ([&xml] (juce::RangedAudioParameter& p) {
         for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
             if (child->getStringAttribute ("id") == p.getParameterID())
-                return child->hasAttribute ("value") ? child->getDoubleAttribute ("value")
+                return child->hasAttribute ("value") ? readStateNumber (child->getStringAttribute ("value"))
                                                      : (double) p.convertFrom0to1 (p.getDefaultValue());
         return (double) p.convertFrom0to1 (p.getDefaultValue());
     }));

@@ -1,6 +1,7 @@
 #include "plugin/StateBlock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -257,4 +258,26 @@ std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBy
         return {};
 
     return xml;
+}
+
+// The framework's number reading keeps a number's exponent, and the negation of an integer, in an
+// int without a bound: "1e9999999999" or "-2147483648" would be undefined behaviour.
+
+double readStateNumber (const juce::String& text)
+{
+    const int e = text.indexOfAnyOf ("eE");
+    if (e >= 0)
+    {
+        const auto exponent = text.substring (e + 1).trimStart();
+        const auto digits = exponent.trimCharactersAtStart ("+-").initialSectionContainingOnly ("0123456789");
+        if (digits.trimCharactersAtStart ("0").length() > 4)
+            return exponent.startsWithChar ('-') ? 0.0 : text.substring (0, e).getDoubleValue() * HUGE_VAL;
+    }
+    return text.getDoubleValue();
+}
+
+bool readStateFlag (const juce::String& text)
+{
+    const auto digits = text.trimStart().trimCharactersAtStart ("+-").initialSectionContainingOnly ("0123456789");
+    return digits.containsAnyOf ("123456789");
 }

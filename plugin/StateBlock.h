@@ -16,5 +16,12 @@
     comment, CDATA section or processing instruction) are refused unread. */
 std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes);
 
+/** A state's number: an exponent beyond any float reads as infinity (or 0 when negative), so
+    that such a value takes its parameter's default. "nan" and "inf" read as themselves. */
+double readStateNumber (const juce::String& text);
+
+/** A state's flag: whether the integer its leading decimal digits spell is other than 0. */
+bool readStateFlag (const juce::String& text);
+
 constexpr int maxStateBlockBytes = 64 * 1024;
 constexpr int maxStateDepth = 8;

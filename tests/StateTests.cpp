@@ -137,6 +137,7 @@ TEST (State, EqOpenAttribute)
     const Case cases[] = {
         { "eqOpen=\"0\"", false }, { "eqOpen=\"00\"", false }, { "eqOpen=\"1\"", true },  { "eqOpen=\"2\"", true },
         { "eqOpen=\"-1\"", true }, { "eqOpen=\"yes\"", false }, { "", true },
+        { "eqOpen=\"-2147483648\"", true }, { "eqOpen=\"000000000000000000000\"", false },
     };
 
     for (const auto& c : cases)
@@ -293,6 +294,8 @@ TEST (State, ValuesThatAreNotFiniteTakeTheDefaultAndOthersAreClamped)
         { "pre", "1e999", 100, 30 },   { "out", "NaN", 6, 0 },         { "fq3g", "-1e999", 3, 0 },
         { "size", "1e6", 10, 100 },    { "decay", "-3", 5, 0.2f },     { "high", "1e300", 9000, 20000 },
         { "mode", "9", 1, 4 },         { "mode", "-2", 1, 0 },         { "fq8t", "1e30", 1, 5 },
+        // Found by the fuzz target: exponents beyond an int.
+        { "decay", "7.991e9999999523162842", 5, 2.8f }, { "size", "5e-123456789012", 10, 0 },
     };
 
     for (const auto& c : cases)
