@@ -296,6 +296,7 @@ TEST (State, ValuesThatAreNotFiniteTakeTheDefaultAndOthersAreClamped)
         { "mode", "9", 1, 4 },         { "mode", "-2", 1, 0 },         { "fq8t", "1e30", 1, 5 },
         // Found by the fuzz target: exponents beyond an int.
         { "decay", "7.991e9999999523162842", 5, 2.8f }, { "size", "5e-123456789012", 10, 0 },
+        { "fq3q", "1.00000000000000000000000001e999000000000000000000000000000000000000.0", 5, 1 },
     };
 
     for (const auto& c : cases)
