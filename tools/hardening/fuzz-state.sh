@@ -23,7 +23,13 @@ if [ -n "${JOBS:-}" ]; then limit+=(-jobs="$JOBS" -workers="$JOBS"); fi
 # Allocation stacks off for speed; a crash input re-run by hand can turn them back on.
 export ASAN_OPTIONS="malloc_context_size=0 ${ASAN_OPTIONS:-}"
 
+# The fuzzer's progress goes to a log; the summary (or, on a crash, its report) is printed.
 ulimit -s 1024
-"$build/tools/hardening/vela-state-fuzz" "${limit[@]}" -max_len=8192 -print_final_stats=1 \
+log="$build/fuzz.log"
+if ! "$build/tools/hardening/vela-state-fuzz" "${limit[@]}" -max_len=8192 -print_final_stats=1 \
     -dict=tools/hardening/state.dict -artifact_prefix="$build/fuzz-crashes/" \
-    "$corpus" tools/hardening/state-seeds
+    "$corpus" tools/hardening/state-seeds 2> "$log"; then
+    tail -n 60 "$log"
+    exit 1
+fi
+grep -E '^(Done|stat::)' "$log"
