@@ -23,8 +23,9 @@ namespace vela
     own filter design. The plot runs logarithmically from 30 Hz to 20 kHz and linearly from
     +18 dB to -18 dB.
 
-    The model and analysis live in FreeEqGraph.cpp, the mouse and keyboard in
-    FreeEqGraphInteraction.cpp and the painting in FreeEqGraphPainting.cpp. */
+    The model and analysis live in FreeEqGraph.cpp; hit testing in FreeEqGraphTargets.cpp; the
+    mouse in FreeEqGraphMouse.cpp; the wheel, keys and timer in FreeEqGraphWheelKeysTimer.cpp; the
+    painting in FreeEqGraphPainting.cpp. */
 class FreeEqGraph : public juce::Component,
                     private juce::Timer
 {
@@ -148,6 +149,14 @@ public:
     std::function<juce::uint32()> clock = [] { return juce::Time::getMillisecondCounter(); };
 
 private:
+    static constexpr float pressRadius = 14.0f, wheelRadius = 16.0f;
+    static constexpr float focusReach = 80.0f; // the pill row stays while the pointer is this close
+    static constexpr float edgeZone = 30.0f;   // width of the High Pass / Low Pass zones at the plot's ends
+    static constexpr float newBandDeadZone = 3.0f;
+    static constexpr juce::uint32 doubleClickKeepsNewBandMs = 899;
+    static constexpr juce::uint32 wheelUndoRunMs = 700;
+    static constexpr juce::uint32 slopeStepMs = 250;
+
     void timerCallback() override;
     float analyse (int ring, std::array<float, numPoints>& spectrum);
     std::vector<float> pictureState() const;
