@@ -1,8 +1,9 @@
 // CPU cost and memory of Vela Reverb against the reverbs Linux users already have, all hosted
 // the same way: as LV2 plug-ins through JUCE's LV2 hosting, fed 48 kHz stereo noise.
 //   vela_peer_bench VELA_LV2_FOLDER [seconds-per-run] [rounds]
-// Prints a Markdown table: median CPU milliseconds per second of audio, and the ratio to Vela
-// "Hall" (shimmer off) at the same block size; then resident memory per instance.
+// Prints a Markdown table: median CPU milliseconds per second of audio at blocks of 32 and 512,
+// the ratio to Calf Reverb at the same block size, and Vela's cost at block 32 against block 512;
+// then resident memory per instance.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -112,32 +113,35 @@ int main (int argc, char** argv)
     const double seconds = argc > 2 ? std::atof (argv[2]) : 5.0;
     const int rounds = argc > 3 ? std::atoi (argv[3]) : 5;
 
-    // Vela as users run it: four EQ bands of different types and the ducker working.
-    const std::vector<Setting> velaCommon = {
-        { "Duck", "6" },
+    // The heavy setting: "Hall" with shimmer 50 %, four EQ bands of different types and the
+    // ducker working.
+    const std::vector<Setting> heavy = {
+        { "Shimmer", "50" }, { "Duck", "6" },
         { "EQ 1 On", "On" }, { "EQ 1 Type", "Bell" }, { "EQ 1 Freq", "800" }, { "EQ 1 Gain", "-3" },
         { "EQ 2 On", "On" }, { "EQ 2 Type", "Low Shelf" }, { "EQ 2 Freq", "150" }, { "EQ 2 Gain", "2" },
         { "EQ 3 On", "On" }, { "EQ 3 Type", "High Pass" }, { "EQ 3 Freq", "60" },
         { "EQ 4 On", "On" }, { "EQ 4 Type", "Air" }, { "EQ 4 Freq", "9000" }, { "EQ 4 Gain", "2" },
     };
 
+    const juce::String velaUri = "https://tarnwick.audio/plugins/vela-reverb";
     std::vector<Subject> subjects;
+    subjects.push_back ({ "Vela Hall, defaults", velaUri, {} });
+    subjects.push_back ({ "Vela Hall, heavy setting", velaUri, heavy });
     for (const char* mode : { "Hall", "Room", "Plate", "Cloud", "Chamber" })
-        for (const char* shimmer : { "0", "50" })
-        {
-            auto settings = velaCommon;
-            settings.push_back ({ "Mode", mode });
-            settings.push_back ({ "Shimmer", shimmer });
-            subjects.push_back ({ juce::String ("Vela ") + mode + (juce::String (shimmer) == "0" ? "" : ", shimmer 50 %"),
-                                  "https://tarnwick.audio/plugins/vela-reverb", settings });
-        }
+    {
+        if (juce::String (mode) != "Hall")
+            subjects.push_back ({ juce::String ("Vela ") + mode, velaUri, { { "Mode", mode } } });
+        subjects.push_back ({ juce::String ("Vela ") + mode + ", shimmer 50 %", velaUri, { { "Mode", mode }, { "Shimmer", "50" } } });
+    }
+    const size_t numVela = subjects.size();
 
+    subjects.push_back ({ "Calf Reverb", "http://calf.sourceforge.net/plugins/Reverb", {} });
     subjects.push_back ({ "Dragonfly Hall", "https://github.com/michaelwillis/dragonfly-reverb", {} });
     subjects.push_back ({ "Dragonfly Room", "urn:dragonfly:room", {} });
     subjects.push_back ({ "Dragonfly Plate", "urn:dragonfly:plate", {} });
-    subjects.push_back ({ "Calf Reverb", "http://calf.sourceforge.net/plugins/Reverb", {} });
     subjects.push_back ({ "ZamVerb", "urn:zamaudio:ZamVerb", {} });
     subjects.push_back ({ "MDA Ambience", "http://drobilla.net/plugins/mda/Ambience", {} });
+    const int calf = (int) numVela;
 
     Host host (argv[1]);
 
@@ -148,13 +152,11 @@ int main (int argc, char** argv)
         for (int i = 0; i < input.getNumSamples(); ++i)
             input.setSample (ch, i, noise (rng));
 
-    std::cout << "| Plug-in | block 64: ms CPU per s | ratio to Vela Hall | block 512: ms CPU per s | ratio to Vela Hall |\n"
-              << "|---|---|---|---|---|\n";
-
+    const int blockSizes[2] = { 32, 512 };
     std::map<int, std::vector<double>> results[2];
     for (int b = 0; b < 2; ++b)
     {
-        const int blockSize = b == 0 ? 64 : 512;
+        const int blockSize = blockSizes[b];
         std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
         for (const auto& s : subjects)
         {
@@ -172,9 +174,13 @@ int main (int argc, char** argv)
                     results[b][(int) k].push_back (measure (*plugins[k], input, blockSize));
     }
 
+    std::cout << "| Plug-in | block 32: ms CPU per s | ratio to Calf | block 512: ms CPU per s | ratio to Calf | block 32 / block 512 |\n"
+              << "|---|---|---|---|---|---|\n";
+
     for (size_t k = 0; k < subjects.size(); ++k)
     {
         std::cout << "| " << subjects[k].label;
+        double ms[2] = {};
         for (int b = 0; b < 2; ++b)
         {
             if (results[b].count ((int) k) == 0)
@@ -182,17 +188,21 @@ int main (int argc, char** argv)
                 std::cout << " | n/a | n/a";
                 continue;
             }
-            const double ms = median (results[b][(int) k]) * 1000.0;
-            const double hall = median (results[b][0]) * 1000.0;
-            std::cout << " | " << juce::String (ms, 2) << " | " << juce::String (ms / hall, 2);
+            ms[b] = median (results[b][(int) k]) * 1000.0;
+            if (results[b].count (calf) == 0)
+                std::cout << " | " << juce::String (ms[b], 2) << " | n/a";
+            else
+                std::cout << " | " << juce::String (ms[b], 2) << " | " << juce::String (ms[b] / (median (results[b][calf]) * 1000.0), 2);
         }
-        std::cout << " |\n";
+        std::cout << " | " << (k < numVela && ms[1] > 0 ? juce::String (ms[0] / ms[1], 2) : juce::String()) << " |\n";
     }
 
     // Memory: resident size before and after creating and preparing 16 instances.
     std::cout << "\n| Plug-in | MB resident per instance (16 instances) |\n|---|---|\n";
-    for (const size_t k : { (size_t) 0, (size_t) 10, (size_t) 11, (size_t) 12, (size_t) 13, (size_t) 14, (size_t) 15 })
+    for (size_t k = 0; k < subjects.size(); ++k)
     {
+        if (k > 0 && k < numVela)
+            continue;
         const double before = residentMegabytes();
         std::vector<std::unique_ptr<juce::AudioPluginInstance>> many;
         for (int i = 0; i < 16; ++i)

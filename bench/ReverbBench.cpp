@@ -1,29 +1,22 @@
-// Cost of the reverb core and of the whole block at 48 kHz, in ns per stereo sample.
+// Cost of the reverb core and of the whole block at 48 kHz: the core in ns per stereo sample, the
+// whole block in CPU milliseconds per second of audio.
 //   build/bench/vela_bench --benchmark_min_time=1
 #include "plugin/Processor.h"
 
-#include <benchmark/benchmark.h>
+#include "tests/TestSignals.h"
 
-#include <random>
+#include <benchmark/benchmark.h>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
 
-std::vector<float> noise (int count, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    std::vector<float> v ((size_t) count);
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
-}
+using testsignals::noise;
 
-// Arguments: mode, shimmer %.
+// Arguments: mode, shimmer %, block size.
 void reverbCore (benchmark::State& state)
 {
+    const int blockSize = (int) state.range (2);
     const juce::ScopedNoDenormals noDenormals;
     vela::Reverb reverb;
     reverb.mode = (int) state.range (0);
@@ -34,10 +27,10 @@ void reverbCore (benchmark::State& state)
     reverb.shimmer = (float) state.range (1) * 0.01f;
     reverb.prepare (sampleRate);
 
-    const auto left = noise (blockSize, 1), right = noise (blockSize, 2);
+    const auto left = noise ((size_t) blockSize, 1), right = noise ((size_t) blockSize, 2);
 
     // Run past the first shifter frames and the mode's start-up before timing.
-    for (int b = 0; b < 200; ++b)
+    for (int b = 0; b < 100000 / blockSize; ++b)
     {
         reverb.apply (false);
         for (int i = 0; i < blockSize; ++i)
@@ -55,29 +48,35 @@ void reverbCore (benchmark::State& state)
     state.counters["per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-// The whole block at 48 kHz stereo, block 512: Hall, shimmer 50 %, four EQ bands of different
-// types, duck 6 dB keyed by a loud input. Reports CPU milliseconds per second of audio.
+// The whole block at 48 kHz stereo, "Hall". Arguments: 0 for the defaults, 1 for the heavy
+// setting (shimmer 50 %, four EQ bands of different types, duck 6 dB keyed by a loud input);
+// block size. Reports CPU milliseconds per second of audio.
 void processBlock (benchmark::State& state)
 {
+    const int blockSize = (int) state.range (1);
     ReverbProcessor processor;
     const auto set = [&processor] (const juce::String& id, float value) {
         auto* p = processor.parameters.getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     };
-    set ("shimmer", 50);
-    set ("duck", 6);
-    const float bands[4][4] = { { 0, 800, 4, 1 }, { 1, 120, 3, 1 }, { 3, 60, 0, 2 }, { 5, 9000, 2, 1 } }; // type, Hz, dB, q
-    for (int b = 0; b < 4; ++b)
+
+    if (state.range (0) == 1)
     {
-        set (vela::FreeEq::pid (b, "on"), 1);
-        set (vela::FreeEq::pid (b, "t"), bands[b][0]);
-        set (vela::FreeEq::pid (b, "f"), bands[b][1]);
-        set (vela::FreeEq::pid (b, "g"), bands[b][2]);
-        set (vela::FreeEq::pid (b, "q"), bands[b][3]);
+        set ("shimmer", 50);
+        set ("duck", 6);
+        const float bands[4][4] = { { 0, 800, 4, 1 }, { 1, 120, 3, 1 }, { 3, 60, 0, 2 }, { 5, 9000, 2, 1 } }; // type, Hz, dB, q
+        for (int b = 0; b < 4; ++b)
+        {
+            set (vela::FreeEq::pid (b, "on"), 1);
+            set (vela::FreeEq::pid (b, "t"), bands[b][0]);
+            set (vela::FreeEq::pid (b, "f"), bands[b][1]);
+            set (vela::FreeEq::pid (b, "g"), bands[b][2]);
+            set (vela::FreeEq::pid (b, "q"), bands[b][3]);
+        }
     }
     processor.prepareToPlay (sampleRate, blockSize);
 
-    const auto left = noise (blockSize, 3), right = noise (blockSize, 4);
+    const auto left = noise ((size_t) blockSize, 3), right = noise ((size_t) blockSize, 4);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     const auto fill = [&] {
@@ -85,7 +84,7 @@ void processBlock (benchmark::State& state)
         buffer.copyFrom (1, 0, right.data(), blockSize, 1.6f);
     };
 
-    for (int b = 0; b < 200; ++b)
+    for (int b = 0; b < 100000 / blockSize; ++b)
     {
         fill();
         processor.processBlock (buffer, midi);
@@ -103,7 +102,8 @@ void processBlock (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (processBlock)->Unit (benchmark::kMicrosecond);
-BENCHMARK (reverbCore)->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 0, 50 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlock)->ArgsProduct ({ { 0, 1 }, { 32, 512 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (reverbCore)->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 0, 50 }, { 512 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (reverbCore)->ArgsProduct ({ { 2 }, { 0, 50 }, { 32 } })->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -1,0 +1,98 @@
+// The costliest block: the whole processor at blocks of 64, timed block by block while the mode
+// changes every 0.3 s, at 48 and 192 kHz, shimmer off and at 50 %.
+//   vela_block_bench [mode-changes]
+// Prints a Markdown table in microseconds: the median block; the block that holds the mode
+// switch (the middle of the fade, where the old tail is cleared), as the median and the maximum
+// over all changes; and the costliest block overall.
+#include "plugin/Processor.h"
+#include "tests/TestSignals.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+
+namespace
+{
+constexpr int blockSize = 64;
+
+struct Figures
+{
+    double medianUs = 0, modeChangeMedianUs = 0, modeChangeMaxUs = 0, maxUs = 0;
+};
+
+double median (std::vector<double> v)
+{
+    std::sort (v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void set (ReverbProcessor& processor, const char* id, float value)
+{
+    auto* p = processor.parameters.getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+Figures measure (double sampleRate, float shimmerPercent, int modeChanges)
+{
+    ReverbProcessor processor;
+    set (processor, "shimmer", shimmerPercent);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto left = testsignals::noise (blockSize, 7), right = testsignals::noise (blockSize, 8);
+    const auto run = [&] {
+        buffer.copyFrom (0, 0, left.data(), blockSize);
+        buffer.copyFrom (1, 0, right.data(), blockSize);
+        const auto start = std::chrono::steady_clock::now();
+        processor.processBlock (buffer, midi);
+        return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+    };
+
+    // Past the shifters' first frames before timing.
+    for (int b = 0; b < (int) (sampleRate / blockSize); ++b)
+        run();
+
+    // The new mode is read at the first block; the switch happens 20 ms later, in this block.
+    const int blocksPerChange = (int) (0.3 * sampleRate / blockSize);
+    const int switchBlock = ((int) (0.02 * sampleRate) - 1) / blockSize;
+    std::vector<double> all, switches;
+
+    for (int change = 0; change < modeChanges; ++change)
+    {
+        set (processor, "mode", (float) ((change + 3) % 5));
+
+        for (int b = 0; b < blocksPerChange; ++b)
+        {
+            const double us = run();
+            all.push_back (us);
+            if (b == switchBlock)
+                switches.push_back (us);
+        }
+    }
+
+    return { median (all), median (switches), *std::max_element (switches.begin(), switches.end()),
+             *std::max_element (all.begin(), all.end()) };
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const int modeChanges = argc > 1 ? std::max (5, std::atoi (argv[1])) : 40;
+
+    std::cout << "| Rate | Shimmer | median block µs | mode-change block µs (median of " << modeChanges
+              << ") | mode-change block µs (max) | max / median | costliest block µs |\n"
+              << "|---|---|---|---|---|---|---|\n";
+
+    for (const double rate : { 48000.0, 192000.0 })
+        for (const float shimmer : { 0.0f, 50.0f })
+        {
+            const auto f = measure (rate, shimmer, modeChanges);
+            std::cout << "| " << rate / 1000.0 << " kHz | " << shimmer << " % | " << juce::String (f.medianUs, 2) << " | "
+                      << juce::String (f.modeChangeMedianUs, 2) << " | " << juce::String (f.modeChangeMaxUs, 2) << " | "
+                      << juce::String (f.modeChangeMaxUs / f.medianUs, 1) << " | " << juce::String (f.maxUs, 2) << " |\n";
+        }
+
+    return 0;
+}

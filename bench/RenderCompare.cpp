@@ -1,0 +1,182 @@
+// Renders the whole plug-in through a fixed set of scenes, so that two builds can be compared.
+//   vela_render_compare render FOLDER          writes one raw float file per scene
+//   vela_render_compare compare OLD NEW [dB]   prints the difference per scene; exit code 1 when
+//                                             any scene differs by -90 dB (or the given level)
+//                                             or more of its signal
+// Each scene runs one mode, shimmer off or on, at one rate, with a size change, a pre-delay and
+// decay change and a mode change on the way, in blocks of changing size. Only the processor's
+// public interface is used, so the same file builds against older revisions
+// (bench/compare-builds.sh).
+#include "plugin/Processor.h"
+#include "tests/TestSignals.h"
+
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+struct Scene
+{
+    int mode;
+    float shimmer;
+    double rate;
+
+    juce::String name() const
+    {
+        return "mode" + juce::String (mode) + "-shimmer" + juce::String ((int) shimmer) + "-" + juce::String ((int) rate);
+    }
+};
+
+std::vector<Scene> scenes()
+{
+    std::vector<Scene> list;
+    for (int mode = 0; mode < 5; ++mode)
+        for (const float shimmer : { 0.0f, 50.0f })
+            list.push_back ({ mode, shimmer, 48000.0 });
+    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+        for (const float shimmer : { 0.0f, 50.0f })
+            list.push_back ({ 2, shimmer, rate });
+    list.push_back ({ 3, 100.0f, 96000.0 });
+    return list;
+}
+
+void set (ReverbProcessor& processor, const char* id, float value)
+{
+    auto* p = processor.parameters.getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+void pickMode (ReverbProcessor& processor, int mode)
+{
+    set (processor, "mode", (float) mode);
+    processor.loadModePreset (mode);
+}
+
+// Four seconds of noise bursts over a tone, then silence for the tail; interleaved stereo.
+std::vector<float> render (const Scene& scene)
+{
+    ReverbProcessor processor;
+    pickMode (processor, scene.mode);
+    set (processor, "shimmer", scene.shimmer);
+
+    const int maxBlock = 512;
+    processor.prepareToPlay (scene.rate, maxBlock);
+
+    const auto total = (int) (6.0 * scene.rate);
+    const auto at = [&scene] (double seconds) { return (int) (seconds * scene.rate); };
+    const auto noiseL = testsignals::noise ((size_t) total, 17), noiseR = testsignals::noise ((size_t) total, 18);
+
+    juce::AudioBuffer<float> buffer (2, maxBlock);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    out.reserve ((size_t) total * 2);
+
+    const int blockSizes[] = { 512, 97, 31, 256, 1, 480 };
+    int done = 0;
+
+    for (int block = 0; done < total; ++block)
+    {
+        const int n = std::min (blockSizes[block % 6], total - done);
+
+        if (done <= at (1.5) && at (1.5) < done + n)
+            set (processor, "size", 35.0f);
+        if (done <= at (2.5) && at (2.5) < done + n)
+        {
+            set (processor, "pre", 80.0f);
+            set (processor, "decay", 4.0f);
+        }
+        if (done <= at (3.2) && at (3.2) < done + n)
+            pickMode (processor, (scene.mode + 2) % 5);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const int t = done + i;
+            const bool burst = t < at (4.0) && (t / at (0.25)) % 2 == 0;
+            const float tone = t < at (4.0) ? 0.3f * (float) std::sin (2.0 * 3.14159265358979323846 * 440.0 * t / scene.rate) : 0.0f;
+            buffer.setSample (0, i, (burst ? noiseL[(size_t) t] : 0.0f) + tone);
+            buffer.setSample (1, i, (burst ? noiseR[(size_t) t] : 0.0f) - tone);
+        }
+
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
+        processor.processBlock (view, midi);
+
+        for (int i = 0; i < n; ++i)
+        {
+            out.push_back (view.getSample (0, i));
+            out.push_back (view.getSample (1, i));
+        }
+        done += n;
+    }
+
+    return out;
+}
+
+std::vector<float> readFloats (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    std::vector<float> v (data.getSize() / sizeof (float));
+    std::memcpy (v.data(), data.getData(), v.size() * sizeof (float));
+    return v;
+}
+
+double dB (double ratio) { return 20.0 * std::log10 (std::max (ratio, 1e-30)); }
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const juce::String command = argc > 1 ? argv[1] : "";
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+    if (command == "render" && argc == 3)
+    {
+        const auto folder = cwd.getChildFile (argv[2]);
+        folder.createDirectory();
+        for (const auto& scene : scenes())
+        {
+            const auto samples = render (scene);
+            folder.getChildFile (scene.name() + ".f32").replaceWithData (samples.data(), samples.size() * sizeof (float));
+        }
+        return 0;
+    }
+
+    if (command == "compare" && (argc == 4 || argc == 5))
+    {
+        const double limitDb = argc == 5 ? std::atof (argv[4]) : -90.0;
+        bool allWithin = true;
+        std::cout << "| Scene | difference RMS / signal RMS (dB) | largest difference / signal peak (dB) |\n|---|---|---|\n";
+
+        for (const auto& scene : scenes())
+        {
+            const auto a = readFloats (cwd.getChildFile (argv[2]).getChildFile (scene.name() + ".f32"));
+            const auto b = readFloats (cwd.getChildFile (argv[3]).getChildFile (scene.name() + ".f32"));
+            if (a.empty() || a.size() != b.size())
+            {
+                std::cout << "| " << scene.name() << " | missing or of different length | |\n";
+                allWithin = false;
+                continue;
+            }
+
+            double signal = 0, difference = 0, peak = 0, largest = 0;
+            for (size_t i = 0; i < a.size(); ++i)
+            {
+                const double d = (double) b[i] - (double) a[i];
+                signal += (double) a[i] * a[i];
+                difference += d * d;
+                peak = std::max (peak, (double) std::abs (a[i]));
+                largest = std::max (largest, std::abs (d));
+            }
+
+            const double rmsDb = dB (std::sqrt (difference / signal));
+            const double peakDb = dB (largest / peak);
+            allWithin = allWithin && rmsDb < limitDb && peakDb < limitDb;
+            std::cout << "| " << scene.name() << " | " << juce::String (rmsDb, 1) << " | " << juce::String (peakDb, 1) << " |\n";
+        }
+
+        return allWithin ? 0 : 1;
+    }
+
+    std::cerr << "usage: vela_render_compare render FOLDER | compare OLD NEW [limit-dB]\n";
+    return 2;
+}
