@@ -29,20 +29,20 @@ void reverbCore (benchmark::State& state)
 
     const auto left = noise ((size_t) blockSize, 1), right = noise ((size_t) blockSize, 2);
 
+    std::vector<float> outL ((size_t) blockSize), outR ((size_t) blockSize);
+    const auto run = [&] {
+        reverb.apply (false);
+        reverb.process (left.data(), right.data(), outL.data(), outR.data(), blockSize);
+        benchmark::DoNotOptimize (outL.data());
+        benchmark::DoNotOptimize (outR.data());
+    };
+
     // Run past the first shifter frames and the mode's start-up before timing.
     for (int b = 0; b < 100000 / blockSize; ++b)
-    {
-        reverb.apply (false);
-        for (int i = 0; i < blockSize; ++i)
-            benchmark::DoNotOptimize (reverb.processSample (left[(size_t) i], right[(size_t) i]));
-    }
+        run();
 
     for (auto _ : state)
-    {
-        reverb.apply (false);
-        for (int i = 0; i < blockSize; ++i)
-            benchmark::DoNotOptimize (reverb.processSample (left[(size_t) i], right[(size_t) i]));
-    }
+        run();
 
     // Seconds per stereo sample, printed with an SI prefix ("60n" = 60 ns).
     state.counters["per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,

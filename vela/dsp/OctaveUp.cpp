@@ -93,13 +93,38 @@ void OctaveUp::reset() noexcept
     hopCounter = 0;
 }
 
+void OctaveUp::pull (float* out, int count) noexcept
+{
+    const int first = std::min (count, N - position);
+    std::copy_n (outputFifo.get() + position, first, out);
+    std::copy_n (outputFifo.get(), count - first, out + first);
+    std::fill_n (outputFifo.get() + position, first, 0.0f);
+    std::fill_n (outputFifo.get(), count - first, 0.0f);
+}
+
+void OctaveUp::push (const float* in, int count) noexcept
+{
+    const int first = std::min (count, N - position);
+    std::copy_n (in, first, inputFifo.get() + position);
+    std::copy_n (in + first, count - first, inputFifo.get());
+    position = (position + count) & (N - 1);
+    hopCounter += count;
+
+    if (hopCounter == hop)
+    {
+        hopCounter = 0;
+        frame();
+    }
+}
+
 void OctaveUp::frame() noexcept
 {
-    const int mask = N - 1;
-
-    // position now points at the oldest input sample
-    for (int i = 0; i < N; ++i)
-        time[i] = inputFifo[(position + i) & mask] * window[i];
+    // position now points at the oldest input sample; the FIFO is read in its two runs.
+    const int firstRun = N - position;
+    for (int i = 0; i < firstRun; ++i)
+        time[i] = inputFifo[position + i] * window[i];
+    for (int i = firstRun; i < N; ++i)
+        time[i] = inputFifo[i - firstRun] * window[i];
 
     fftwf_execute (forward);
 
@@ -123,8 +148,11 @@ void OctaveUp::frame() noexcept
     fftwf_execute (inverse);
 
     // The taper is zero from 3N/4 on.
-    for (int i = 0; i < 3 * N / 4; ++i)
-        outputFifo[(position + i) & mask] += shiftedTime[i] * synthesisWindow[i];
+    const int tapered = 3 * N / 4;
+    for (int i = 0; i < std::min (firstRun, tapered); ++i)
+        outputFifo[position + i] += shiftedTime[i] * synthesisWindow[i];
+    for (int i = firstRun; i < tapered; ++i)
+        outputFifo[i - firstRun] += shiftedTime[i] * synthesisWindow[i];
 }
 
 } // namespace vela

@@ -36,19 +36,21 @@ public:
     /** One sample in, one sample out; runs a frame every hop. */
     float process (float x) noexcept
     {
-        inputFifo[position] = x;
-        const float y = outputFifo[position];
-        outputFifo[position] = 0.0f;
-        position = (position + 1) & (N - 1);
-
-        if (++hopCounter == hop)
-        {
-            hopCounter = 0;
-            frame();
-        }
-
+        float y;
+        pull (&y, 1);
+        push (&x, 1);
         return y;
     }
+
+    /** Samples until the next frame (1 to hop). */
+    int samplesToFrame() const noexcept { return hop - hopCounter; }
+
+    /** Takes the next count output samples out of the FIFO, count at most samplesToFrame().
+        They do not depend on the input at the same samples, which push() delivers after. */
+    void pull (float* out, int count) noexcept;
+
+    /** The input at the samples just pulled; runs a frame when they complete a hop. */
+    void push (const float* in, int count) noexcept;
 
     /** Analyses the last N input samples and overlap-adds their shifted frame. */
     void frame() noexcept;

@@ -1,16 +1,26 @@
 #pragma once
 
 #include <cstring>
-#include <utility>
 
-// Helpers of the vectorised per-sample code: force-inlined, so that each one is compiled for
-// the instruction set of the function that uses it (the baseline, or an AVX2 clone).
+// Vector helpers of the reverb core, written with the compiler's vector extensions (GCC and
+// Clang). On x86-64 the 4-lane code is the SSE2 baseline and an 8-lane copy of each kernel is
+// compiled for AVX2 and chosen at run time; elsewhere (arm64) only the 4-lane code exists.
+// Every helper is force-inlined, so it is compiled for the instruction set of the kernel that
+// uses it. Both widths do the same arithmetic in the same order on every lane, so their results
+// are bit-identical.
+
+#if defined (__x86_64__) && defined (__GNUC__) && ! defined (VELA_PORTABLE_SIMD)
+ #define VELA_AVX2_PATH 1
+ #define VELA_AVX2 __attribute__ ((target ("avx2")))
+#else
+ #define VELA_AVX2_PATH 0
+#endif
+
 #define VELA_INLINE inline __attribute__ ((always_inline))
 
 namespace vela::simd
 {
 
-// Float and int vectors of 4 lanes (SSE2, the x86-64 baseline) and 8 lanes (AVX2).
 using v4f = float __attribute__ ((vector_size (16)));
 using v4i = int __attribute__ ((vector_size (16)));
 using v8f = float __attribute__ ((vector_size (32)));
@@ -19,6 +29,9 @@ using v8i = int __attribute__ ((vector_size (32)));
 template <typename V> struct Lanes;
 template <> struct Lanes<v4f> { using Int = v4i; static constexpr int width = 4; };
 template <> struct Lanes<v8f> { using Int = v8i; static constexpr int width = 8; };
+
+/** True where the processor can run the 8-lane (AVX2) kernels. */
+bool hasAvx2() noexcept;
 
 template <typename V>
 VELA_INLINE V load (const float* p) noexcept
@@ -29,23 +42,40 @@ VELA_INLINE V load (const float* p) noexcept
 }
 
 template <typename V>
-VELA_INLINE V loadInts (const int* p) noexcept
-{
-    typename Lanes<V>::Int v;
-    std::memcpy (&v, p, sizeof (v));
-    return __builtin_convertvector (v, V);
-}
-
-template <typename V>
 VELA_INLINE void store (float* p, V v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
 template <typename V>
-VELA_INLINE float sum (V v) noexcept
+VELA_INLINE V splat (float x) noexcept { return V {} + x; }
+
+template <typename V>
+VELA_INLINE typename Lanes<V>::Int splatInt (int x) noexcept { return typename Lanes<V>::Int {} + x; }
+
+/** 0, 1, 2, ... */
+template <typename V>
+VELA_INLINE typename Lanes<V>::Int iota() noexcept
 {
     if constexpr (Lanes<V>::width == 8)
-        return ((v[0] + v[4]) + (v[1] + v[5])) + ((v[2] + v[6]) + (v[3] + v[7]));
+        return v8i { 0, 1, 2, 3, 4, 5, 6, 7 };
     else
-        return (v[0] + v[1]) + (v[2] + v[3]);
+        return v4i { 0, 1, 2, 3 };
+}
+
+template <typename V>
+VELA_INLINE float minimum (V v) noexcept
+{
+    float m = v[0];
+    for (int j = 1; j < Lanes<V>::width; ++j)
+        m = v[j] < m ? v[j] : m;
+    return m;
+}
+
+template <typename V>
+VELA_INLINE float maximum (V v) noexcept
+{
+    float m = v[0];
+    for (int j = 1; j < Lanes<V>::width; ++j)
+        m = v[j] > m ? v[j] : m;
+    return m;
 }
 
 /** Sine of an oscillator phase in [0, 2 pi]: sin(x) = sin(pi - x), and pi - x lies in [-pi, pi],
@@ -60,51 +90,44 @@ VELA_INLINE V sinOfPhase (V phase) noexcept
                 + z * (2.7527659963e-06f + z * (-2.4662593919e-08f + z * 1.3407088692e-10f))))));
 }
 
-/** One butterfly stage inside a vector: lane i becomes v[i] + v[i ^ s] where (i & s) == 0 and
-    v[i ^ s] - v[i] otherwise, the same sums and differences as the scalar a + b, a - b. */
-template <int s, typename V, int... lane>
-VELA_INLINE V butterfly (V v, std::integer_sequence<int, lane...>) noexcept
-{
-    using Int = typename Lanes<V>::Int;
-    const Int negate = { ((lane & s) != 0 ? (int) 0x80000000 : 0)... };
-    return (V) ((Int) v ^ negate) + __builtin_shufflevector (v, v, (lane ^ s)...);
-}
-
-template <int s, typename V>
-VELA_INLINE V butterfly (V v) noexcept
-{
-    return butterfly<s> (v, std::make_integer_sequence<int, Lanes<V>::width>());
-}
-
-/** Rows to columns of four 4-lane rows: afterwards a holds the first lanes of a, b, c, d, and so
-    on. For 8 lanes the same happens in both 128-bit halves at once. */
+/** Transposes one square tile of W x W floats: dst[c * dstStride + r] = src[r * srcStride + c]. */
 template <typename V>
-VELA_INLINE void transpose (V& a, V& b, V& c, V& d) noexcept
+VELA_INLINE void transposeTile (const float* src, int srcStride, float* dst, int dstStride) noexcept
 {
     if constexpr (Lanes<V>::width == 4)
     {
+        const V a = load<V> (src), b = load<V> (src + srcStride), c = load<V> (src + 2 * srcStride), d = load<V> (src + 3 * srcStride);
         const V t0 = __builtin_shufflevector (a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector (c, d, 0, 4, 1, 5);
         const V t2 = __builtin_shufflevector (a, b, 2, 6, 3, 7), t3 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
-        a = __builtin_shufflevector (t0, t1, 0, 1, 4, 5);
-        b = __builtin_shufflevector (t0, t1, 2, 3, 6, 7);
-        c = __builtin_shufflevector (t2, t3, 0, 1, 4, 5);
-        d = __builtin_shufflevector (t2, t3, 2, 3, 6, 7);
+        store (dst, __builtin_shufflevector (t0, t1, 0, 1, 4, 5));
+        store (dst + dstStride, __builtin_shufflevector (t0, t1, 2, 3, 6, 7));
+        store (dst + 2 * dstStride, __builtin_shufflevector (t2, t3, 0, 1, 4, 5));
+        store (dst + 3 * dstStride, __builtin_shufflevector (t2, t3, 2, 3, 6, 7));
     }
     else
     {
-        const V t0 = __builtin_shufflevector (a, b, 0, 8, 1, 9, 4, 12, 5, 13), t1 = __builtin_shufflevector (c, d, 0, 8, 1, 9, 4, 12, 5, 13);
-        const V t2 = __builtin_shufflevector (a, b, 2, 10, 3, 11, 6, 14, 7, 15), t3 = __builtin_shufflevector (c, d, 2, 10, 3, 11, 6, 14, 7, 15);
-        a = __builtin_shufflevector (t0, t1, 0, 1, 8, 9, 4, 5, 12, 13);
-        b = __builtin_shufflevector (t0, t1, 2, 3, 10, 11, 6, 7, 14, 15);
-        c = __builtin_shufflevector (t2, t3, 0, 1, 8, 9, 4, 5, 12, 13);
-        d = __builtin_shufflevector (t2, t3, 2, 3, 10, 11, 6, 7, 14, 15);
-    }
-}
+        V r[8], t[8], u[8];
+        for (int i = 0; i < 8; ++i)
+            r[i] = load<V> (src + i * srcStride);
 
-/** Joins two 4-lane vectors into one of 8 (used only inside AVX2 code, always inlined). */
-VELA_INLINE v8f join (v4f low, v4f high) noexcept
-{
-    return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+        // Pairs of rows interleaved, then pairs of pairs, then the 128-bit halves exchanged.
+        for (int i = 0; i < 8; i += 2)
+        {
+            t[i] = __builtin_shufflevector (r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[i + 1] = __builtin_shufflevector (r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+        for (int i = 0; i < 8; i += 4)
+            for (int h = 0; h < 2; ++h)
+            {
+                u[i + 2 * h] = __builtin_shufflevector (t[i + h], t[i + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+                u[i + 2 * h + 1] = __builtin_shufflevector (t[i + h], t[i + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            }
+        for (int c = 0; c < 4; ++c)
+        {
+            store (dst + c * dstStride, __builtin_shufflevector (u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11));
+            store (dst + (c + 4) * dstStride, __builtin_shufflevector (u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15));
+        }
+    }
 }
 
 } // namespace vela::simd

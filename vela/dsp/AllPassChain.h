@@ -1,0 +1,40 @@
+#pragma once
+
+#include "vela/dsp/DelayRing.h"
+#include "vela/dsp/Simd.h"
+
+#include <array>
+
+namespace vela
+{
+
+/** Schroeder all-passes in series, run along a block: on input x with delayed value z (delay n),
+    v = x + g z is written and y = z - g v comes out. Each all-pass takes the block in pieces no
+    longer than its delay, so every piece reads only samples written before it. */
+template <int stages>
+class AllPassChain
+{
+public:
+    static constexpr int maxBlock = 64;
+
+    /** Sizes every ring: ringLength rounded up to a power of two. */
+    void prepare (int ringLength);
+    void reset() noexcept;
+
+    /** Delays from 1 to the ring length. */
+    void setDelays (const std::array<int, stages>& delaySamples) noexcept { delays = delaySamples; }
+
+    /** In place, up to maxBlock samples. */
+    void process (float* x, int count, float coefficient, bool wideVectors) noexcept;
+
+private:
+    void processPortable (float* x, int count, float coefficient) noexcept;
+   #if VELA_AVX2_PATH
+    void processAvx2 (float* x, int count, float coefficient) noexcept;
+   #endif
+
+    std::array<DelayRing, stages> rings;
+    std::array<int, stages> delays {};
+};
+
+} // namespace vela

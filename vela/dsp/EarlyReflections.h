@@ -1,0 +1,70 @@
+#pragma once
+
+#include "vela/dsp/DelayRing.h"
+#include "vela/dsp/Simd.h"
+
+#include <array>
+
+namespace vela
+{
+
+/** The stereo pre-delay with its eight early-reflection taps per side and the "build" tap that
+    feeds the late part, run along a block.
+
+    The pre-delay glides to its target with a one-pole smoother. While the owner's size
+    cross-fade runs, every tap is read at its old and its new delay and the two are blended, so
+    the early pattern and the build move without a click. */
+class EarlyReflections
+{
+public:
+    static constexpr int numTaps = 8;
+    static constexpr int maxBlock = 64;
+
+    /** Tap times in ms and gains, per channel (0 left, 1 right); the taps play at half these
+        gains. */
+    static float tapTimeMs (int channel, int tap) noexcept;
+    static float tapGain (int channel, int tap) noexcept;
+
+    void prepare (double sampleRate);
+    void reset() noexcept;
+
+    /** Tap and build delays for a size scale s: time x 0.001 x earlyTimeScale x s x rate. Unless
+        jumping, the delays in use become the old ones of a cross-fade. */
+    void setSize (float earlyTimeScale, float buildMs, float sizeScale, bool jump) noexcept;
+
+    /** The pre-delay target in samples and its smoothing coefficient; jumping sets it at once. */
+    void setPreDelay (float targetSamples, float smoothing, bool jump) noexcept;
+
+    struct Block
+    {
+        const float* inL;
+        const float* inR;
+        const float* newWeight; // of the size cross-fade per sample, or nullptr when none runs
+        bool withEarly;         // false: the early outputs are zero
+        float* earlyL;
+        float* earlyR;
+        float* lateL;
+        float* lateR;
+    };
+
+    /** Writes count input samples (up to maxBlock) and reads the taps for each of them. */
+    void process (const Block& block, int count, bool wideVectors) noexcept;
+
+    int getBufferLength() const noexcept { return lines[0].length(); }
+
+private:
+    void run (const Block& block, int count) noexcept;
+    void processPortable (const Block& block, int count) noexcept;
+   #if VELA_AVX2_PATH
+    void processAvx2 (const Block& block, int count) noexcept;
+   #endif
+
+    double sampleRate = 48000.0;
+    std::array<DelayRing, 2> lines;
+    std::array<std::array<int, numTaps>, 2> tap {}, previousTap {};
+    std::array<std::array<float, numTaps>, 2> gain {};
+    int build = 0, previousBuild = 0;
+    float preDelaySamples = 0.0f, preDelayTarget = 0.0f, smoothing = 0.0f;
+};
+
+} // namespace vela

@@ -1,0 +1,31 @@
+#pragma once
+
+namespace vela
+{
+
+/** The cross-fade of a size change: for its length the old and the new delays are both read and
+    blended, the new ones with a weight rising linearly from 0 towards 1. */
+class LengthFade
+{
+public:
+    /** Fade length in samples (at least 1). */
+    void setLength (int samples) noexcept { length = samples < 2 ? 1 : samples; }
+
+    void start() noexcept { counter = length; }
+    void stop() noexcept { counter = 0; }
+
+    bool running() const noexcept { return counter > 0; }
+    int remaining() const noexcept { return counter; }
+
+    /** The new delays' weight for each of the next count samples, count at most remaining(). */
+    void weights (float* weight, int count) noexcept
+    {
+        for (int t = 0; t < count; ++t)
+            weight[t] = 1.0f - (float) counter-- / (float) length;
+    }
+
+private:
+    int counter = 0, length = 1;
+};
+
+} // namespace vela

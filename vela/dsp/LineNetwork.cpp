@@ -1,0 +1,425 @@
+#include "vela/dsp/LineNetwork.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vela
+{
+
+namespace
+{
+    constexpr float twoPi = 6.283185307179586f;
+
+    // Line lengths in samples at 48 kHz, mutually prime-ish so the lines' modes do not stack.
+    constexpr int baseLength[LineNetwork::numLines] = { 1013, 1097, 1193, 1289, 1399, 1511, 1619, 1741,
+                                                        1873, 2011, 2153, 2309, 2473, 2647, 2837, 3037 };
+
+    // Per-line modulation: rate in Hz and depth factor.
+    constexpr double lfoRateHz[LineNetwork::numLines] = { 0.31, 1.13, 0.47, 0.89, 0.71, 0.23, 0.93, 0.53,
+                                                          0.39, 1.27, 0.59, 0.17, 0.83, 0.43, 1.07, 0.67 };
+    alignas (32) constexpr float depthFactor[LineNetwork::numLines] = { 1.0f, 0.6097345f, 1.044681f, 0.6932584f, 0.7929578f, 1.0f,
+                                                                        0.6763441f, 0.9603774f, 1.197436f, 0.5755906f, 0.8932204f,
+                                                                        1.0f, 0.7216867f, 1.113953f, 0.6271028f, 0.8223881f };
+
+    // Output sign per line and channel; input gain per line (lines 0, 1 mod 4 take the left
+    // diffused input, 2, 3 the right).
+    constexpr float outputSignL[LineNetwork::numLines] = { 1, -1, 1, -1, -1, 1, -1, 1, 1, -1, 1, -1, -1, 1, -1, 1 };
+    constexpr float outputSignR[LineNetwork::numLines] = { 1, 1, -1, -1, 1, 1, -1, -1, -1, -1, 1, 1, -1, -1, 1, 1 };
+    constexpr float inputGain[LineNetwork::numLines] = { 0.5f, 0.5f, 0.5f, 0.5f, -0.5f, -0.5f, -0.5f, -0.5f,
+                                                         -0.5f, -0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f, 0.5f };
+
+    // The headroom of every ring: the longest window read from it.
+    constexpr int ringHeadroom = LineNetwork::maxBlock + 16;
+} // namespace
+
+LineNetwork::LineNetwork()
+{
+    for (size_t i = 0; i < numLines; ++i)
+        lfoPhase[i] = 0.7f * (float) i;
+}
+
+void LineNetwork::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+
+    for (auto& ring : rings)
+        ring.prepare ((int) (sampleRate / 48000.0 * 8260.64) + 64, ringHeadroom);
+
+    for (size_t i = 0; i < numLines; ++i)
+        lfoIncrement[i] = (float) (2.0 * 3.14159265358979323846 * lfoRateHz[i] / sampleRate);
+
+    reset();
+}
+
+void LineNetwork::reset() noexcept
+{
+    for (auto& ring : rings)
+        ring.reset();
+    dampState.fill (0.0f);
+}
+
+void LineNetwork::setLengths (float lineScale, float sizeScale, bool jump) noexcept
+{
+    const double rateRatio = sampleRate / 48000.0;
+    const int longest = rings[0].length() - 17;
+    previousTapPosition = tapPosition;
+
+    for (size_t i = 0; i < numLines; ++i)
+    {
+        if (! jump)
+            previousLength[i] = length[i];
+
+        const long n = std::lround (baseLength[i] * (double) lineScale * (double) sizeScale * rateRatio);
+        length[i] = n < 8 ? 8 : (int) std::min (n, (long) longest);
+
+        if (jump)
+            previousLength[i] = length[i];
+
+        const int tap = (int) (((double) ((7 * i) % 16) * 0.031 + 0.23) * length[i]);
+        tapPosition[i] = tap < 5 ? 4 : tap;
+    }
+
+    if (jump)
+        previousTapPosition = tapPosition;
+
+    updateSafeBlock();
+}
+
+void LineNetwork::setDecay (float T, float Th, bool fading) noexcept
+{
+    // Each pass through a line loses 60 dB per T at low and per Th at high frequencies.
+    const auto lineGains = [this, T, Th] (const std::array<int, numLines>& lengths, std::array<float, numLines>& low,
+                                          std::array<float, numLines>& ratio) {
+        for (size_t i = 0; i < numLines; ++i)
+        {
+            const float t = (float) lengths[i] / (float) sampleRate;
+            low[i] = std::pow (10.0f, -3.0f * t / T);
+            ratio[i] = std::pow (10.0f, -3.0f * t / Th) / low[i];
+        }
+    };
+
+    lineGains (length, lowGain, highRatio);
+    if (fading)
+        lineGains (previousLength, previousLowGain, previousHighRatio);
+}
+
+void LineNetwork::setModulationDepth (float samples) noexcept
+{
+    modulationDepth = samples;
+    updateSafeBlock();
+}
+
+void LineNetwork::updateSafeBlock() noexcept
+{
+    // The nearest sample read from line i is its length less the modulation's reach and one
+    // interpolation neighbour; a block may not reach it. One more sample covers the rounding of
+    // the sine.
+    const auto bound = [this] (const std::array<int, numLines>& lengths) {
+        int block = maxBlock;
+        for (size_t i = 0; i < numLines; ++i)
+            block = std::min (block, lengths[i] - (int) std::ceil (depthFactor[i] * modulationDepth) - 3);
+        return std::max (1, block);
+    };
+
+    safeBlock = bound (length);
+    safeBlockFading = std::min (safeBlock, bound (previousLength));
+}
+
+template <typename V>
+VELA_INLINE void LineNetwork::readLine (int line, int delay, const float* offsets, float offsetMin, float offsetMax,
+                                        int padded, float* y) const noexcept
+{
+    using namespace simd;
+    using Int = typename Lanes<V>::Int;
+    constexpr int W = Lanes<V>::width;
+
+    const DelayRing& ring = rings[(size_t) line];
+    const float* const memory = ring.samples();
+    const int mask = ring.getMask();
+    const int start = ring.position();
+    const int fresh = ring.samplesSinceReset();
+    const float lengthSamples = (float) delay;
+
+    // The whole-sample part k of the read position over the block: the modulation moves it by
+    // less than one sample per block, so it takes one or two values.
+    const int kMin = (int) (offsetMin + lengthSamples), kMax = (int) (offsetMax + lengthSamples);
+
+    for (int t0 = 0; t0 < padded; t0 += W)
+    {
+        const V p = load<V> (offsets + t0) + lengthSamples;
+        const Int k = __builtin_convertvector (p, Int);
+        const V f = p - __builtin_convertvector (k, V);
+
+        // The samples at delays k + 2, k + 1, k and k - 1 of time t0 + j sit at consecutive
+        // addresses, from start + t0 + j - k - 2 on (the ring's mirror continues it past its end).
+        V x2, x1, x0, xm1;
+
+        if (kMin == kMax)
+        {
+            const float* q = memory + ((start + t0 - kMax - 2) & mask);
+            x2 = load<V> (q);
+            x1 = load<V> (q + 1);
+            x0 = load<V> (q + 2);
+            xm1 = load<V> (q + 3);
+        }
+        else if (kMax - kMin == 1)
+        {
+            // Lanes at kMax start one sample earlier than lanes at kMin.
+            const float* q = memory + ((start + t0 - kMax - 2) & mask);
+            const V r0 = load<V> (q), r1 = load<V> (q + 1), r2 = load<V> (q + 2), r3 = load<V> (q + 3), r4 = load<V> (q + 4);
+            const Int atMax = k == kMax;
+            x2 = atMax ? r0 : r1;
+            x1 = atMax ? r1 : r2;
+            x0 = atMax ? r2 : r3;
+            xm1 = atMax ? r3 : r4;
+        }
+        else
+        {
+            for (int j = 0; j < W; ++j)
+            {
+                const float* q = memory + ((start + t0 + j - k[j] - 2) & mask);
+                x2[j] = q[0];
+                x1[j] = q[1];
+                x0[j] = q[2];
+                xm1[j] = q[3];
+            }
+        }
+
+        if (fresh <= mask)
+        {
+            // Within a ring length of a reset: what was written before it reads as zero.
+            const Int distance = k - (splatInt<V> (t0) + iota<V>());
+            const Int limit = splatInt<V> (fresh);
+            x2 = distance + 2 > limit ? V {} : x2;
+            x1 = distance + 1 > limit ? V {} : x1;
+            x0 = distance > limit ? V {} : x0;
+            xm1 = distance - 1 > limit ? V {} : xm1;
+        }
+
+        // Four-point cubic Hermite interpolation.
+        const V c1 = 0.5f * (x1 - xm1);
+        const V c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
+        const V c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
+        store (y + t0, ((c3 * f + c2) * f + c1) * f + x0);
+    }
+}
+
+template <typename V>
+VELA_INLINE void LineNetwork::run (const Block& b, int count) noexcept
+{
+    using namespace simd;
+    constexpr int W = Lanes<V>::width;
+    constexpr int groups = numLines / W;
+    const int padded = (count + W - 1) / W * W;
+    const bool fading = b.newWeight != nullptr;
+
+    // Modulation: the phases accumulate sample by sample, across the lines.
+    {
+        V phase[groups], increment[groups], depth[groups];
+        for (int g = 0; g < groups; ++g)
+        {
+            phase[g] = load<V> (&lfoPhase[(size_t) (g * W)]);
+            increment[g] = load<V> (&lfoIncrement[(size_t) (g * W)]);
+            depth[g] = load<V> (depthFactor + g * W);
+        }
+
+        for (int t = 0; t < count; ++t)
+            for (int g = 0; g < groups; ++g)
+            {
+                V p = phase[g] + increment[g];
+                p = p > twoPi ? p - twoPi : p;
+                phase[g] = p;
+                store (&offsetByTime[(size_t) (t * numLines + g * W)], sinOfPhase (p) * depth[g] * modulationDepth);
+            }
+
+        for (int g = 0; g < groups; ++g)
+            store (&lfoPhase[(size_t) (g * W)], phase[g]);
+
+        // The lanes past the block's end repeat its last sample, so they never widen the range
+        // of read positions.
+        for (int t = count; t < padded; ++t)
+            std::copy_n (&offsetByTime[(size_t) ((count - 1) * numLines)], numLines, &offsetByTime[(size_t) (t * numLines)]);
+
+        for (int t0 = 0; t0 < padded; t0 += W)
+            for (int g = 0; g < groups; ++g)
+                transposeTile<V> (&offsetByTime[(size_t) (t0 * numLines + g * W)], numLines, &offsetByLine[(size_t) (g * W * maxBlock + t0)], maxBlock);
+    }
+
+    if (fading)
+    {
+        std::copy_n (b.newWeight, count, weight.begin());
+        std::fill (weight.begin() + count, weight.begin() + padded, b.newWeight[count - 1]);
+    }
+
+    // Interpolated reads, along time per line.
+    for (int i = 0; i < numLines; ++i)
+    {
+        const float* offsets = &offsetByLine[(size_t) (i * maxBlock)];
+        V low = load<V> (offsets), high = low;
+        for (int t0 = W; t0 < padded; t0 += W)
+        {
+            const V o = load<V> (offsets + t0);
+            low = o < low ? o : low;
+            high = o > high ? o : high;
+        }
+
+        float* y = &outputByLine[(size_t) (i * maxBlock)];
+        readLine<V> (i, length[(size_t) i], offsets, minimum (low), maximum (high), padded, y);
+
+        if (fading)
+        {
+            // The old length is read with the same modulation, so the fade starts where the
+            // output was.
+            alignas (32) float old[maxBlock];
+            readLine<V> (i, previousLength[(size_t) i], offsets, minimum (low), maximum (high), padded, old);
+
+            for (int t0 = 0; t0 < padded; t0 += W)
+            {
+                const V w = load<V> (&weight[(size_t) t0]);
+                store (y + t0, load<V> (y + t0) * w + load<V> (old + t0) * (1.0f - w));
+            }
+        }
+    }
+
+    // Late output: each line with its channel's sign, summed in line order.
+    for (int t0 = 0; t0 < padded; t0 += W)
+    {
+        V sumL {}, sumR {};
+        for (int i = 0; i < numLines; ++i)
+        {
+            const V y = load<V> (&outputByLine[(size_t) (i * maxBlock + t0)]);
+            sumL += y * outputSignL[i];
+            sumR += y * outputSignR[i];
+        }
+        store (b.lateL + t0, sumL);
+        store (b.lateR + t0, sumR);
+    }
+
+    // Damping: each line's one-pole filter depends on its previous output, so it runs sample by
+    // sample across the lines.
+    for (int t0 = 0; t0 < padded; t0 += W)
+        for (int g = 0; g < groups; ++g)
+            transposeTile<V> (&outputByLine[(size_t) (g * W * maxBlock + t0)], maxBlock, &outputByTime[(size_t) (t0 * numLines + g * W)], numLines);
+
+    {
+        V state[groups];
+        for (int g = 0; g < groups; ++g)
+            state[g] = load<V> (&dampState[(size_t) (g * W)]);
+
+        for (int t = 0; t < count; ++t)
+            for (int g = 0; g < groups; ++g)
+            {
+                const auto at = (size_t) (t * numLines + g * W);
+                state[g] = state[g] + (load<V> (&outputByTime[at]) - state[g]) * dampCoefficient;
+                store (&dampedByTime[at], state[g]);
+            }
+
+        for (int g = 0; g < groups; ++g)
+            store (&dampState[(size_t) (g * W)], state[g]);
+    }
+
+    for (int t0 = 0; t0 < padded; t0 += W)
+        for (int g = 0; g < groups; ++g)
+            transposeTile<V> (&dampedByTime[(size_t) (t0 * numLines + g * W)], numLines, &dampedByLine[(size_t) (g * W * maxBlock + t0)], maxBlock);
+
+    // Loss per pass, the Walsh-Hadamard matrix (in Sylvester order: butterflies of sums and
+    // differences at strides 1, 2, 4 and 8) and the diffused input, along time. The values to
+    // write replace the damped ones.
+    for (int t0 = 0; t0 < padded; t0 += W)
+    {
+        const V w = load<V> (&weight[(size_t) t0]);
+        V z[numLines];
+
+        for (int i = 0; i < numLines; ++i)
+        {
+            const auto at = (size_t) (i * maxBlock + t0);
+            const V y = load<V> (&outputByLine[at]);
+            const V damped = load<V> (&dampedByLine[at]);
+
+            if (fading)
+            {
+                const V ratio = highRatio[(size_t) i] * w + previousHighRatio[(size_t) i] * (1.0f - w);
+                const V low = lowGain[(size_t) i] * w + previousLowGain[(size_t) i] * (1.0f - w);
+                z[i] = (ratio * y + (1.0f - ratio) * damped) * low;
+            }
+            else
+            {
+                const float ratio = highRatio[(size_t) i];
+                z[i] = (ratio * y + (1.0f - ratio) * damped) * lowGain[(size_t) i];
+            }
+        }
+
+        for (int s = 1; s < numLines; s *= 2)
+            for (int i = 0; i < numLines; i += 2 * s)
+                for (int j = i; j < i + s; ++j)
+                {
+                    const V a = z[j], c = z[j + s];
+                    z[j] = a + c;
+                    z[j + s] = a - c;
+                }
+
+        const V dL = load<V> (b.diffusedL + t0), dR = load<V> (b.diffusedR + t0);
+        for (int i = 0; i < numLines; ++i)
+            store (&dampedByLine[(size_t) (i * maxBlock + t0)], z[i] * 0.25f + inputGain[i] * (i % 4 < 2 ? dL : dR));
+    }
+
+    for (int i = 0; i < numLines; ++i)
+        rings[(size_t) i].write (&dampedByLine[(size_t) (i * maxBlock)], count);
+
+    if (tapLevel > 0.0f)
+        addTaps (b, count);
+}
+
+VELA_INLINE void LineNetwork::addTaps (const Block& b, int count) noexcept
+{
+    // Read after the block's writes: sample t of the block, read at a delay d, lies count - t + d
+    // samples back from the write position. Even lines feed the left taps with their right
+    // signs, odd lines the right taps with their left signs.
+    alignas (32) float tapL[maxBlock] = {}, tapR[maxBlock] = {};
+    alignas (32) float scratchNow[maxBlock], scratchBefore[maxBlock];
+    const float* __restrict w = b.newWeight;
+
+    for (size_t i = 0; i < numLines; ++i)
+    {
+        const float* __restrict now = rings[i].window (count + tapPosition[i], count, scratchNow);
+        const float* __restrict before = w == nullptr ? now : rings[i].window (count + previousTapPosition[i], count, scratchBefore);
+        float* __restrict sum = i % 2 == 0 ? tapL : tapR;
+        const float sign = i % 2 == 0 ? outputSignR[i] : outputSignL[i];
+
+        for (int t = 0; t < count; ++t)
+            sum[t] += sign * (w == nullptr ? now[t] : now[t] * w[t] + before[t] * (1.0f - w[t]));
+    }
+
+    for (int t = 0; t < count; ++t)
+    {
+        b.lateL[t] += tapLevel * (1.4f * tapL[t] + 1.2f * b.diffusedL[t]);
+        b.lateR[t] += tapLevel * (1.4f * tapR[t] + 1.2f * b.diffusedR[t]);
+    }
+}
+
+void LineNetwork::process (const Block& block, int count, bool wideVectors) noexcept
+{
+   #if VELA_AVX2_PATH
+    if (wideVectors)
+    {
+        processAvx2 (block, count);
+        return;
+    }
+   #endif
+    (void) wideVectors;
+    processPortable (block, count);
+}
+
+void LineNetwork::processPortable (const Block& block, int count) noexcept
+{
+    run<simd::v4f> (block, count);
+}
+
+#if VELA_AVX2_PATH
+VELA_AVX2 void LineNetwork::processAvx2 (const Block& block, int count) noexcept
+{
+    run<simd::v8f> (block, count);
+}
+#endif
+
+} // namespace vela

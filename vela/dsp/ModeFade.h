@@ -1,0 +1,44 @@
+#pragma once
+
+#include <climits>
+#include <cstdlib>
+
+namespace vela
+{
+
+/** The fade through silence of a mode change: over 2 x half samples the wet output falls
+    linearly to silence, the owner clears and switches the reverb at the middle, and the new mode
+    rises linearly. */
+class ModeFade
+{
+public:
+    void start (int halfLength) noexcept
+    {
+        half = halfLength;
+        counter = 2 * half;
+    }
+
+    bool running() const noexcept { return counter > 0; }
+
+    /** True when the next sample is the middle, where the switch happens before it is processed. */
+    bool switchesNext() const noexcept { return counter > 0 && counter - 1 == half; }
+
+    /** How many samples may run before the one that switches. */
+    int samplesBeforeSwitch() const noexcept { return counter > half + 1 ? counter - half - 1 : INT_MAX; }
+
+    /** The gain of each of the next count samples (1 once the fade has ended). */
+    void gains (float* gain, int count) noexcept
+    {
+        for (int t = 0; t < count; ++t)
+        {
+            if (counter > 0)
+                --counter;
+            gain[t] = counter > 0 ? (float) std::abs (counter - half) / (float) (half > 1 ? half : 1) : 1.0f;
+        }
+    }
+
+private:
+    int counter = 0, half = 0;
+};
+
+} // namespace vela
