@@ -18,22 +18,18 @@ void DelayRing::prepare (int minimumLength, int headroom)
     reset();
 }
 
-const float* DelayRing::window (int distance, int count, float* scratch) const noexcept
+const float* DelayRing::windowAcrossReset (int distance, int count, float* scratch) const noexcept
 {
     assert (count <= distance && count <= headroomSamples && distance <= length());
 
     const int start = (writePos - distance) & mask;
-    const int stale = std::clamp (distance - written, 0, count);
-
-    if (stale == 0)
-        return buffer.data() + start;
-
+    const int stale = std::min (distance - written, count);
     std::fill_n (scratch, stale, 0.0f);
     std::copy_n (buffer.data() + ((start + stale) & mask), count - stale, scratch + stale);
     return scratch;
 }
 
-void DelayRing::write (const float* x, int count) noexcept
+void DelayRing::writeAcrossEnd (const float* x, int count) noexcept
 {
     assert (count <= length());
 
@@ -49,8 +45,7 @@ void DelayRing::write (const float* x, int count) noexcept
     if (count > first)
         std::copy_n (data, std::min (count - first, headroomSamples), data + length);
 
-    writePos = (writePos + count) & mask;
-    written = std::min (written + count, length);
+    advance (count);
 }
 
 } // namespace vela

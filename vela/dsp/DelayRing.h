@@ -31,7 +31,12 @@ public:
 
     /** The samples at distance, distance - 1, ... distance - count + 1; count <= distance and
         count <= headroom. Returns scratch when some of them are older than the last reset. */
-    const float* window (int distance, int count, float* scratch) const noexcept;
+    const float* window (int distance, int count, float* scratch) const noexcept
+    {
+        if (distance <= written)
+            return buffer.data() + ((writePos - distance) & mask);
+        return windowAcrossReset (distance, count, scratch);
+    }
 
     /** One sample at a distance from 1 to the length. */
     float at (int distance) const noexcept
@@ -39,7 +44,19 @@ public:
         return distance > written ? 0.0f : buffer[(std::size_t) ((writePos - distance) & mask)];
     }
 
-    void write (const float* x, int count) noexcept;
+    void write (const float* __restrict x, int count) noexcept
+    {
+        // Mostly the block lands in one run away from the mirrored head.
+        if (writePos >= headroomSamples && writePos + count <= mask + 1)
+        {
+            float* __restrict to = buffer.data() + writePos;
+            for (int j = 0; j < count; ++j)
+                to[j] = x[j];
+            advance (count);
+        }
+        else
+            writeAcrossEnd (x, count);
+    }
 
     // Raw access for kernels that read interpolated positions themselves.
     const float* samples() const noexcept { return buffer.data(); }
@@ -48,6 +65,15 @@ public:
     int samplesSinceReset() const noexcept { return written; }
 
 private:
+    const float* windowAcrossReset (int distance, int count, float* scratch) const noexcept;
+    void writeAcrossEnd (const float* x, int count) noexcept;
+
+    void advance (int count) noexcept
+    {
+        writePos = (writePos + count) & mask;
+        written = written + count < mask + 1 ? written + count : mask + 1;
+    }
+
     std::vector<float> buffer;
     int mask = 0, headroomSamples = 0;
     int writePos = 0;

@@ -79,11 +79,13 @@ VELA_INLINE void EarlyReflections::run (const Block& b, int count) noexcept
     // The pre-delay in whole samples for each sample of the block. The smoother moves it
     // monotonically, so it is constant over the block when its ends agree.
     int delay[maxBlock];
-    for (int t = 0; t < count; ++t)
+    int gliding = 0;
+    for (; gliding < count && preDelaySamples + (preDelayTarget - preDelaySamples) * smoothing != preDelaySamples; ++gliding)
     {
         preDelaySamples += (preDelayTarget - preDelaySamples) * smoothing;
-        delay[t] = (int) preDelaySamples;
+        delay[gliding] = (int) preDelaySamples;
     }
+    std::fill (delay + gliding, delay + count, (int) preDelaySamples); // settled from here
 
     const float* const w = b.newWeight;
     float* const early[2] = { b.earlyL, b.earlyR };

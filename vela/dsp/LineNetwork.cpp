@@ -141,31 +141,44 @@ VELA_INLINE void LineNetwork::readLine (int line, int delay, const float* offset
     const float lengthSamples = (float) delay;
 
     // The whole-sample part k of the read position over the block: the modulation moves it by
-    // less than one sample per block, so it takes one or two values.
+    // less than one sample per block, so it takes one or two values. The samples at delays
+    // k + 2, k + 1, k and k - 1 of time t0 + j sit at consecutive addresses from
+    // start + t0 + j - k - 2 on; the ring's mirror continues them past its end, far enough for a
+    // whole block, so the block's first address is masked once.
     const int kMin = (int) (offsetMin + lengthSamples), kMax = (int) (offsetMax + lengthSamples);
+    const float* const first = memory + ((start - kMax - 2) & mask);
+
+    const auto interpolate = [&] (int t0, V f, V x2, V x1, V x0, V xm1) {
+        // Four-point cubic Hermite interpolation.
+        const V c1 = 0.5f * (x1 - xm1);
+        const V c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
+        const V c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
+        store (y + t0, ((c3 * f + c2) * f + c1) * f + x0);
+    };
+
+    if (kMin == kMax && fresh > mask)
+    {
+        for (int t0 = 0; t0 < padded; t0 += W)
+        {
+            const V p = load<V> (offsets + t0) + lengthSamples;
+            const V f = p - __builtin_convertvector (__builtin_convertvector (p, Int), V);
+            const float* q = first + t0;
+            interpolate (t0, f, load<V> (q), load<V> (q + 1), load<V> (q + 2), load<V> (q + 3));
+        }
+        return;
+    }
 
     for (int t0 = 0; t0 < padded; t0 += W)
     {
         const V p = load<V> (offsets + t0) + lengthSamples;
         const Int k = __builtin_convertvector (p, Int);
         const V f = p - __builtin_convertvector (k, V);
-
-        // The samples at delays k + 2, k + 1, k and k - 1 of time t0 + j sit at consecutive
-        // addresses, from start + t0 + j - k - 2 on (the ring's mirror continues it past its end).
         V x2, x1, x0, xm1;
 
-        if (kMin == kMax)
-        {
-            const float* q = memory + ((start + t0 - kMax - 2) & mask);
-            x2 = load<V> (q);
-            x1 = load<V> (q + 1);
-            x0 = load<V> (q + 2);
-            xm1 = load<V> (q + 3);
-        }
-        else if (kMax - kMin == 1)
+        if (kMax - kMin <= 1)
         {
             // Lanes at kMax start one sample earlier than lanes at kMin.
-            const float* q = memory + ((start + t0 - kMax - 2) & mask);
+            const float* q = first + t0;
             const V r0 = load<V> (q), r1 = load<V> (q + 1), r2 = load<V> (q + 2), r3 = load<V> (q + 3), r4 = load<V> (q + 4);
             const Int atMax = k == kMax;
             x2 = atMax ? r0 : r1;
@@ -196,11 +209,7 @@ VELA_INLINE void LineNetwork::readLine (int line, int delay, const float* offset
             xm1 = distance - 1 > limit ? V {} : xm1;
         }
 
-        // Four-point cubic Hermite interpolation.
-        const V c1 = 0.5f * (x1 - xm1);
-        const V c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
-        const V c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
-        store (y + t0, ((c3 * f + c2) * f + c1) * f + x0);
+        interpolate (t0, f, x2, x1, x0, xm1);
     }
 }
 
@@ -223,17 +232,34 @@ VELA_INLINE void LineNetwork::run (const Block& b, int count) noexcept
             depth[g] = load<V> (depthFactor + g * W);
         }
 
-        for (int t = 0; t < count; ++t)
+        // Each line's lowest and highest offset in the block, lane by lane.
+        V low[groups], high[groups];
+        const auto step = [&] (int t, int g) {
+            V p = phase[g] + increment[g];
+            p = p > twoPi ? p - twoPi : p;
+            phase[g] = p;
+            const V offset = sinOfPhase (p) * depth[g] * modulationDepth;
+            store (&offsetByTime[(size_t) (t * numLines + g * W)], offset);
+            return offset;
+        };
+
+        for (int g = 0; g < groups; ++g)
+            low[g] = high[g] = step (0, g);
+
+        for (int t = 1; t < count; ++t)
             for (int g = 0; g < groups; ++g)
             {
-                V p = phase[g] + increment[g];
-                p = p > twoPi ? p - twoPi : p;
-                phase[g] = p;
-                store (&offsetByTime[(size_t) (t * numLines + g * W)], sinOfPhase (p) * depth[g] * modulationDepth);
+                const V offset = step (t, g);
+                low[g] = offset < low[g] ? offset : low[g];
+                high[g] = offset > high[g] ? offset : high[g];
             }
 
         for (int g = 0; g < groups; ++g)
+        {
             store (&lfoPhase[(size_t) (g * W)], phase[g]);
+            store (&lowestOffset[(size_t) (g * W)], low[g]);
+            store (&highestOffset[(size_t) (g * W)], high[g]);
+        }
 
         // The lanes past the block's end repeat its last sample, so they never widen the range
         // of read positions.
@@ -255,23 +281,16 @@ VELA_INLINE void LineNetwork::run (const Block& b, int count) noexcept
     for (int i = 0; i < numLines; ++i)
     {
         const float* offsets = &offsetByLine[(size_t) (i * maxBlock)];
-        V low = load<V> (offsets), high = low;
-        for (int t0 = W; t0 < padded; t0 += W)
-        {
-            const V o = load<V> (offsets + t0);
-            low = o < low ? o : low;
-            high = o > high ? o : high;
-        }
-
+        const float low = lowestOffset[(size_t) i], high = highestOffset[(size_t) i];
         float* y = &outputByLine[(size_t) (i * maxBlock)];
-        readLine<V> (i, length[(size_t) i], offsets, minimum (low), maximum (high), padded, y);
+        readLine<V> (i, length[(size_t) i], offsets, low, high, padded, y);
 
         if (fading)
         {
             // The old length is read with the same modulation, so the fade starts where the
             // output was.
             alignas (32) float old[maxBlock];
-            readLine<V> (i, previousLength[(size_t) i], offsets, minimum (low), maximum (high), padded, old);
+            readLine<V> (i, previousLength[(size_t) i], offsets, low, high, padded, old);
 
             for (int t0 = 0; t0 < padded; t0 += W)
             {
@@ -323,44 +342,68 @@ VELA_INLINE void LineNetwork::run (const Block& b, int count) noexcept
             transposeTile<V> (&dampedByTime[(size_t) (t0 * numLines + g * W)], numLines, &dampedByLine[(size_t) (g * W * maxBlock + t0)], maxBlock);
 
     // Loss per pass, the Walsh-Hadamard matrix (in Sylvester order: butterflies of sums and
-    // differences at strides 1, 2, 4 and 8) and the diffused input, along time. The values to
-    // write replace the damped ones.
+    // differences at strides 1, 2, 4 and 8) and the diffused input, along time. Lines 0 to 7 and
+    // 8 to 15 go through the strides up to 4 apart and meet at stride 8; the values to write
+    // replace the damped ones.
     for (int t0 = 0; t0 < padded; t0 += W)
     {
         const V w = load<V> (&weight[(size_t) t0]);
-        V z[numLines];
+        const V dL = load<V> (b.diffusedL + t0), dR = load<V> (b.diffusedR + t0);
+        V first[8];
 
-        for (int i = 0; i < numLines; ++i)
+       #pragma GCC unroll 2
+        for (int half = 0; half < 2; ++half)
         {
-            const auto at = (size_t) (i * maxBlock + t0);
-            const V y = load<V> (&outputByLine[at]);
-            const V damped = load<V> (&dampedByLine[at]);
+            V z[8];
 
-            if (fading)
+           #pragma GCC unroll 8
+            for (int j = 0; j < 8; ++j)
             {
-                const V ratio = highRatio[(size_t) i] * w + previousHighRatio[(size_t) i] * (1.0f - w);
-                const V low = lowGain[(size_t) i] * w + previousLowGain[(size_t) i] * (1.0f - w);
-                z[i] = (ratio * y + (1.0f - ratio) * damped) * low;
+                const int i = 8 * half + j;
+                const auto at = (size_t) (i * maxBlock + t0);
+                const V y = load<V> (&outputByLine[at]);
+                const V damped = load<V> (&dampedByLine[at]);
+
+                if (fading)
+                {
+                    const V ratio = highRatio[(size_t) i] * w + previousHighRatio[(size_t) i] * (1.0f - w);
+                    const V low = lowGain[(size_t) i] * w + previousLowGain[(size_t) i] * (1.0f - w);
+                    z[j] = (ratio * y + (1.0f - ratio) * damped) * low;
+                }
+                else
+                {
+                    const float ratio = highRatio[(size_t) i];
+                    z[j] = (ratio * y + (1.0f - ratio) * damped) * lowGain[(size_t) i];
+                }
             }
-            else
+
+           #pragma GCC unroll 3
+            for (int s = 1; s < 8; s *= 2)
+               #pragma GCC unroll 8
+                for (int j = 0; j < 8; ++j)
+                    if ((j & s) == 0)
+                    {
+                        const V a = z[j], c = z[j + s];
+                        z[j] = a + c;
+                        z[j + s] = a - c;
+                    }
+
+            if (half == 0)
             {
-                const float ratio = highRatio[(size_t) i];
-                z[i] = (ratio * y + (1.0f - ratio) * damped) * lowGain[(size_t) i];
+               #pragma GCC unroll 8
+                for (int j = 0; j < 8; ++j)
+                    first[j] = z[j];
+                continue;
+            }
+
+           #pragma GCC unroll 8
+            for (int j = 0; j < 8; ++j)
+            {
+                const V input = j % 4 < 2 ? dL : dR;
+                store (&dampedByLine[(size_t) (j * maxBlock + t0)], (first[j] + z[j]) * 0.25f + inputGain[j] * input);
+                store (&dampedByLine[(size_t) ((j + 8) * maxBlock + t0)], (first[j] - z[j]) * 0.25f + inputGain[j + 8] * input);
             }
         }
-
-        for (int s = 1; s < numLines; s *= 2)
-            for (int i = 0; i < numLines; i += 2 * s)
-                for (int j = i; j < i + s; ++j)
-                {
-                    const V a = z[j], c = z[j + s];
-                    z[j] = a + c;
-                    z[j + s] = a - c;
-                }
-
-        const V dL = load<V> (b.diffusedL + t0), dR = load<V> (b.diffusedR + t0);
-        for (int i = 0; i < numLines; ++i)
-            store (&dampedByLine[(size_t) (i * maxBlock + t0)], z[i] * 0.25f + inputGain[i] * (i % 4 < 2 ? dL : dR));
     }
 
     for (int i = 0; i < numLines; ++i)

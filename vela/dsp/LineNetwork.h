@@ -96,6 +96,7 @@ private:
     alignas (32) std::array<float, maxBlock * numLines> offsetByTime {}, offsetByLine {};
     alignas (32) std::array<float, maxBlock * numLines> outputByLine {}, outputByTime {};
     alignas (32) std::array<float, maxBlock * numLines> dampedByTime {}, dampedByLine {};
+    alignas (32) std::array<float, numLines> lowestOffset {}, highestOffset {};
     alignas (32) std::array<float, maxBlock> weight {};
 };
 

@@ -78,7 +78,8 @@ int ShimmerLoop::plan (int count) noexcept
 
     if (! running)
     {
-        planned = 1;
+        // Resting until the level rises past the threshold (when it has settled, all along).
+        planned = t == 0 ? count : 1;
         while (planned < count && levels[(size_t) planned] <= threshold)
             ++planned;
     }
@@ -103,24 +104,35 @@ void ShimmerLoop::feedback (float* intoLeft, float* intoRight, bool wideVectors)
         return;
     }
 
-    alignas (32) float shifted[2][maxBlock];
+    // The shifted signal, band-limited: o - LP300(o), then two low-passes at 4.5 kHz. The two
+    // channels' filters run side by side.
+    alignas (32) float left[maxBlock], right[maxBlock];
+    shifters[0].pull (left, count);
+    shifters[1].pull (right, count);
 
-    for (size_t c = 0; c < 2; ++c)
+    for (int t = 0; t < count; ++t)
     {
-        shifters[c].pull (shifted[c], count);
-
-        for (int t = 0; t < count; ++t)
-        {
-            const float o = shifted[c][(size_t) t];
-            float x = o - lowPass (lp300[c], o, coefficient300);
-            x = lowPass (lp4500[c][0], x, coefficient4500);
-            shifted[c][(size_t) t] = lowPass (lp4500[c][1], x, coefficient4500);
-        }
-
-        diffusers[c].process (shifted[c], count, 0.62f, wideVectors);
+        const float oL = left[t], oR = right[t];
+        const float xL = oL - lowPass (lp300[0], oL, coefficient300);
+        const float xR = oR - lowPass (lp300[1], oR, coefficient300);
+        const float yL = lowPass (lp4500[0][0], xL, coefficient4500);
+        const float yR = lowPass (lp4500[1][0], xR, coefficient4500);
+        left[t] = lowPass (lp4500[0][1], yL, coefficient4500);
+        right[t] = lowPass (lp4500[1][1], yR, coefficient4500);
     }
 
-    const auto softClip = [] (float x) { return x / (std::abs (x) + 1.0f); };
+    diffusers[0].process (left, count, 0.62f, wideVectors);
+    diffusers[1].process (right, count, 0.62f, wideVectors);
+
+    // Scaled and soft-clipped, crosswise: the left-derived value feeds the right input.
+    const float gain = lateGain * feedbackScale;
+    for (int t = 0; t < count; ++t)
+    {
+        const float intoR = gain * levels[(size_t) t] * normaliser * left[t];
+        const float intoL = gain * levels[(size_t) t] * normaliser * right[t];
+        left[t] = intoR / (std::abs (intoR) + 1.0f);
+        right[t] = intoL / (std::abs (intoL) + 1.0f);
+    }
 
     // Each sample's feedback reaches the input diffusers at the next sample.
     intoLeft[0] = feedbackL;
@@ -128,11 +140,10 @@ void ShimmerLoop::feedback (float* intoLeft, float* intoRight, bool wideVectors)
 
     for (int t = 0; t < count; ++t)
     {
-        const float lv = levels[(size_t) t];
-        feedbackR = softClip (lateGain * feedbackScale * lv * normaliser * shifted[0][t]);
-        feedbackL = softClip (lateGain * feedbackScale * lv * normaliser * shifted[1][t]);
+        feedbackR = left[t];
+        feedbackL = right[t];
 
-        if (lv > threshold || std::abs (feedbackR) + std::abs (feedbackL) > 0.000001f)
+        if (levels[(size_t) t] > threshold || std::abs (feedbackR) + std::abs (feedbackL) > 0.000001f)
         {
             holdCounter = (int) sampleRate;
             active = true;
@@ -162,22 +173,24 @@ void ShimmerLoop::send (const float* lateL, const float* lateR) noexcept
     if (! running)
         return;
 
+    // Four low-passes at 2.2 kHz per channel, the two channels side by side.
     const int count = planned;
-    const float* const late[2] = { lateL, lateR };
-    alignas (32) float sends[maxBlock];
+    alignas (32) float left[maxBlock], right[maxBlock];
 
-    for (size_t c = 0; c < 2; ++c)
+    for (int t = 0; t < count; ++t)
     {
-        for (int t = 0; t < count; ++t)
+        float xL = lateL[t], xR = lateR[t];
+        for (size_t j = 0; j < 4; ++j)
         {
-            float x = late[c][t];
-            for (auto& state : lp2200[c])
-                x = lowPass (state, x, coefficient2200);
-            sends[t] = x;
+            xL = lowPass (lp2200[0][j], xL, coefficient2200);
+            xR = lowPass (lp2200[1][j], xR, coefficient2200);
         }
-
-        shifters[c].push (sends, count);
+        left[t] = xL;
+        right[t] = xR;
     }
+
+    shifters[0].push (left, count);
+    shifters[1].push (right, count);
 }
 
 } // namespace vela
