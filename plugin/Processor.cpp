@@ -227,7 +227,14 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         const float inL = finiteOrSilence (inLeft[n]);
         const float inR = finiteOrSilence (inRight[n]);
 
-        auto [L, R] = reverb.processSample (inL, inR);
+        // The reverb runs a piece of the block at a time, ahead of the rest of the chain.
+        const int piece = n % (int) wetLeft.size();
+        if (piece == 0)
+            reverb.process (inLeft + n, inRight + n, wetLeft.data(), wetRight.data(),
+                            std::min ((int) wetLeft.size(), numSamples - n));
+
+        float L = wetLeft[(size_t) piece];
+        float R = wetRight[(size_t) piece];
 
         L = eq.process (cutFilters.process (L, 0), 0);
         R = eq.process (cutFilters.process (R, 1), 1);

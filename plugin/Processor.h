@@ -99,6 +99,7 @@ private:
     double currentSampleRate = 48000.0;
 
     vela::Reverb reverb;
+    std::array<float, 256> wetLeft {}, wetRight {}; // the reverb's output for a piece of the block
 
     // Block-processing state
     vela::CutFilters cutFilters;
