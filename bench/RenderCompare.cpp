@@ -171,7 +171,11 @@ int main (int argc, char** argv)
             const double rmsDb = dB (std::sqrt (difference / signal));
             const double peakDb = dB (largest / peak);
             allWithin = allWithin && rmsDb < limitDb && peakDb < limitDb;
-            std::cout << "| " << scene.name() << " | " << juce::String (rmsDb, 1) << " | " << juce::String (peakDb, 1) << " |\n";
+
+            if (largest == 0.0)
+                std::cout << "| " << scene.name() << " | identical | identical |\n";
+            else
+                std::cout << "| " << scene.name() << " | " << juce::String (rmsDb, 1) << " | " << juce::String (peakDb, 1) << " |\n";
         }
 
         return allWithin ? 0 : 1;

@@ -300,18 +300,21 @@ VELA_INLINE void LineNetwork::run (const Block& b, int count) noexcept
         }
     }
 
-    // Late output: each line with its channel's sign, summed in line order.
+    // Late output: each line with its channel's sign. The sum keeps one order on every vector
+    // width, that of a sum across eight lanes: lines j and j + 8 first, then those pairs
+    // pairwise, ((0 + 4) + (1 + 5)) + ((2 + 6) + (3 + 7)).
     for (int t0 = 0; t0 < padded; t0 += W)
     {
-        V sumL {}, sumR {};
-        for (int i = 0; i < numLines; ++i)
-        {
-            const V y = load<V> (&outputByLine[(size_t) (i * maxBlock + t0)]);
-            sumL += y * outputSignL[i];
-            sumR += y * outputSignR[i];
-        }
-        store (b.lateL + t0, sumL);
-        store (b.lateR + t0, sumR);
+        const auto sum = [&] (const float* sign) {
+            const auto pair = [&] (int j) {
+                const V a = load<V> (&outputByLine[(size_t) (j * maxBlock + t0)]);
+                const V c = load<V> (&outputByLine[(size_t) ((j + 8) * maxBlock + t0)]);
+                return (V {} + a * sign[j]) + c * sign[j + 8];
+            };
+            return ((pair (0) + pair (4)) + (pair (1) + pair (5))) + ((pair (2) + pair (6)) + (pair (3) + pair (7)));
+        };
+        store (b.lateL + t0, sum (outputSignL));
+        store (b.lateR + t0, sum (outputSignR));
     }
 
     // Damping: each line's one-pole filter depends on its previous output, so it runs sample by
