@@ -1,50 +1,77 @@
 #pragma once
 
 // A plain scalar transcription of the reverb core and its octave-up shifter, formula by formula,
-// with std::sin and the framework's complex FFT. The product's vectorised code must agree with
-// it within float rounding.
+// with std::sin, a textbook complex FFT and its own copy of every constant table. The product's
+// vectorised, block-wise code must agree with it within float rounding.
 
-#include "vela/dsp/Reverb.h"
-
-#include <juce_dsp/juce_dsp.h>
-
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <vector>
 
 namespace reference
 {
 
+constexpr double pi = 3.14159265358979323846;
+
+/** In-place radix-2 decimation-in-time FFT of a power-of-two length, in double precision; the
+    inverse is scaled by 1/n, so that a forward and inverse pair is the identity. */
+inline void fft (std::vector<std::complex<double>>& x, bool inverse)
+{
+    const size_t n = x.size();
+    for (size_t i = 1, j = 0; i < n; ++i)
+    {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap (x[i], x[j]);
+    }
+
+    for (size_t length = 2; length <= n; length <<= 1)
+    {
+        const auto step = std::polar (1.0, (inverse ? 2.0 : -2.0) * pi / (double) length);
+        for (size_t start = 0; start < n; start += length)
+        {
+            std::complex<double> w (1.0);
+            for (size_t k = 0; k < length / 2; ++k, w *= step)
+            {
+                const auto a = x[start + k], b = x[start + k + length / 2] * w;
+                x[start + k] = a + b;
+                x[start + k + length / 2] = a - b;
+            }
+        }
+    }
+
+    if (inverse)
+        for (auto& v : x)
+            v /= (double) n;
+}
+
 struct OctaveUp
 {
     int N = 4096, hop = 1024, position = 0, hopCounter = 0;
     float gain = 0.5f;
-    std::unique_ptr<juce::dsp::FFT> forward, inverse;
     std::vector<float> window, input, output, taper;
-    std::vector<std::complex<float>> time, spectrum, shifted, shiftedTime;
 
     void prepare (double sampleRate)
     {
         const int order = 12 + (sampleRate > 60000 ? 1 : 0);
         N = 1 << order;
         hop = N / 4;
-        forward = std::make_unique<juce::dsp::FFT> (order + 1);
-        inverse = std::make_unique<juce::dsp::FFT> (order);
         window.resize ((size_t) N);
         taper.resize ((size_t) N);
         for (int i = 0; i < N; ++i)
         {
-            window[(size_t) i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) N);
+            window[(size_t) i] = 0.5f - 0.5f * std::cos (2.0f * (float) pi * (float) i / (float) N);
             taper[(size_t) i] = i < N / 2 ? 1.0f
-                              : i < 3 * N / 4 ? (float) (0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * (i - N / 2) / (N / 4)))
+                              : i < 3 * N / 4 ? (float) (0.5 + 0.5 * std::cos (pi * (i - N / 2) / (N / 4)))
                                               : 0.0f;
         }
         input.assign ((size_t) N, 0.0f);
         output.assign ((size_t) N, 0.0f);
-        time.assign ((size_t) (2 * N), {});
-        spectrum.assign ((size_t) (2 * N), {});
-        shifted.assign ((size_t) N, {});
-        shiftedTime.assign ((size_t) N, {});
         position = hopCounter = 0;
     }
 
@@ -71,33 +98,54 @@ struct OctaveUp
 
     void frame()
     {
+        std::vector<std::complex<double>> time ((size_t) (2 * N)), shifted ((size_t) N);
         for (int i = 0; i < N; ++i)
-            time[(size_t) i] = { input[(size_t) ((position + i) & (N - 1))] * window[(size_t) i], 0.0f };
-        for (int i = N; i < 2 * N; ++i)
-            time[(size_t) i] = {};
+            time[(size_t) i] = input[(size_t) ((position + i) & (N - 1))] * window[(size_t) i];
 
-        forward->perform (time.data(), spectrum.data(), false);
+        fft (time, false);
 
-        shifted[0] = {};
         for (int k = 1; k <= N / 2; ++k)
         {
-            const auto X = spectrum[(size_t) k];
-            const float m = std::hypot (X.real(), X.imag());
-            shifted[(size_t) k] = m <= 1e-12f ? std::complex<float>() : X * X / m;
+            const auto X = time[(size_t) k];
+            const double m = std::hypot (X.real(), X.imag());
+            shifted[(size_t) k] = m <= 1e-12 ? std::complex<double>() : X * X / m;
             if (k < N / 2)
                 shifted[(size_t) (N - k)] = std::conj (shifted[(size_t) k]);
         }
-        shifted[(size_t) (N / 2)].imag (0.0f);
+        shifted[(size_t) (N / 2)].imag (0.0);
 
-        inverse->perform (shifted.data(), shiftedTime.data(), true);
+        fft (shifted, true);
 
         for (int i = 0; i < N; ++i)
-            output[(size_t) ((position + i) & (N - 1))] += shiftedTime[(size_t) i].real() * taper[(size_t) i] * gain;
+            output[(size_t) ((position + i) & (N - 1))] += (float) shifted[(size_t) i].real() * taper[(size_t) i] * gain;
     }
 };
 
 struct Reverb
 {
+    // Columns: line scale, early level, early time scale, diffusion coefficient, diffuser scale,
+    // build (ms), modulation depth (samples at 48 kHz), high-decay base, tap level.
+    struct Row
+    {
+        float lineScale, earlyLevel, earlyTimeScale, diffusion, diffuserScale, buildMs, modDepth, highDecayBase, tapLevel;
+    };
+    static constexpr Row modeTable[5] = {
+        { 0.62f, 0.7f, 0.75f, 0.6f, 0.55f, 8, 6, 0.45f, 0.35f },
+        { 0.8f, 0, 0, 0.74f, 0.8f, 0, 14, 0.55f, 1.0f },
+        { 1.45f, 0.4f, 1.7f, 0.7f, 1.5f, 28, 18, 0.4f, 0 },
+        { 1.6f, 0, 0, 0.7f, 1.5f, 0, 60, 0.5f, 0.5f },
+        { 0.9f, 0.3f, 0.7f, 0.74f, 1.0f, 3, 9, 0.6f, 1.0f },
+    };
+    static Row modeRow (int m) { return modeTable[std::min (std::max (m, 0), 4)]; }
+    static float lateGainFor (int m)
+    {
+        constexpr float k[] = { 0.17f, 0.11f, 0.2f, 0.095f, 0.122f };
+        return m >= 0 && m <= 4 ? k[m] : 0.17f;
+    }
+    static constexpr float erTime[2][8] = { { 5.3f, 9.1f, 13.7f, 19.9f, 24.1f, 31.7f, 38.3f, 44.9f },
+                                            { 6.7f, 10.3f, 15.1f, 18.7f, 26.9f, 29.3f, 40.1f, 47.3f } };
+    static constexpr float erGain[2][8] = { { 0.9f, -0.8f, 0.75f, 0.65f, -0.6f, 0.5f, -0.42f, 0.35f },
+                                            { 0.9f, 0.8f, -0.72f, 0.66f, 0.55f, -0.5f, 0.4f, -0.33f } };
     static constexpr int base[16] = { 1013, 1097, 1193, 1289, 1399, 1511, 1619, 1741, 1873, 2011, 2153, 2309, 2473, 2647, 2837, 3037 };
     static constexpr float ms[2][6] = { { 41, 59, 83, 113, 149, 191 }, { 43, 61, 79, 109, 157, 197 } };
     static constexpr int diffBase[2][4] = { { 142, 107, 379, 277 }, { 151, 113, 397, 283 } };
@@ -118,7 +166,7 @@ struct Reverb
     int diffLen[2][4] {}, erDelay[2][8] {}, prevEr[2][8] {}, build = 0, prevBuild = 0, longLen[2][6] {};
     float low[16] {}, ratioHL[16] {}, prevLow[16] {}, prevRatio[16] {}, state[16] {}, phase[16] {}, inc[16] {}, gL[16] {}, gR[16] {}, gIn[16] {}, erG[2][8] {};
     float diffusion = 0, modDepth = 0, lastS = 0, preCur = 0, preTarget = 0, smooth = 0, lateGain = 0, dampCoef = 0;
-    vela::Reverb::ModeRow row {};
+    Row row {};
     OctaveUp shiftL, shiftR;
     bool active = false;
     int hold = 0;
@@ -143,7 +191,7 @@ struct Reverb
         preMask = P - 1;
         shiftL.prepare (sr);
         shiftR.prepare (sr);
-        const auto a = [this] (double f) { return (float) (1 - std::exp (-2 * juce::MathConstants<double>::pi * f / sr)); };
+        const auto a = [this] (double f) { return (float) (1 - std::exp (-2 * pi * f / sr)); };
         a2200 = a (2200);
         a300 = a (300);
         a4500 = a (4500);
@@ -182,7 +230,7 @@ struct Reverb
         if (current < 0)
         {
             current = mode;
-            row = vela::Reverb::modeRow (current);
+            row = modeRow (current);
             force = true;
         }
         else if (mode != current && fade == 0)
@@ -223,8 +271,8 @@ struct Reverb
             for (int c = 0; c < 2; ++c)
                 for (int k = 0; k < 8; ++k)
                 {
-                    erDelay[c][k] = (int) std::lround (vela::Reverb::erTime (c, k) * 0.001 * (double) row.earlyTimeScale * (double) s * sr);
-                    erG[c][k] = 0.5f * vela::Reverb::erGain (c, k);
+                    erDelay[c][k] = (int) std::lround (erTime[c][k] * 0.001 * (double) row.earlyTimeScale * (double) s * sr);
+                    erG[c][k] = 0.5f * erGain[c][k];
                 }
             build = (int) std::lround (row.buildMs * 0.001 * (double) s * sr);
             if (force)
@@ -247,16 +295,16 @@ struct Reverb
             prevLow[i] = std::pow (10.0f, -3 * tp / T);
             prevRatio[i] = std::pow (10.0f, -3 * tp / Th) / prevLow[i];
         }
-        dampCoef = (float) (1 - std::exp (-2 * juce::MathConstants<double>::pi * 12000 * std::pow (2.0, -3.0 * d) / sr));
+        dampCoef = (float) (1 - std::exp (-2 * pi * 12000 * std::pow (2.0, -3.0 * d) / sr));
         modDepth = (float) (ratio * (current == 3 ? 60.0f : row.modDepth));
         for (int i = 0; i < 16; ++i)
-            inc[i] = (float) (2 * juce::MathConstants<double>::pi * rate[i] / sr);
+            inc[i] = (float) (2 * pi * rate[i] / sr);
         preTarget = (float) (std::min (std::max (pre, 0.0f), 250.0f) * 0.001 * sr);
         if (force)
             preCur = preTarget;
         smooth = levelCoef = (float) (1 - std::exp (-1 / (0.05 * sr)));
         norm = std::min (1.0f, std::pow (2.8f / T, 0.25f));
-        lateGain = vela::Reverb::lateGainFor (current) / std::pow (T / 1.8f, 0.25f);
+        lateGain = lateGainFor (current) / std::pow (T / 1.8f, 0.25f);
         if (! tables)
         {
             for (int i = 0; i < 16; ++i)
@@ -290,7 +338,7 @@ struct Reverb
             {
                 reset();
                 current = pending;
-                row = vela::Reverb::modeRow (current);
+                row = modeRow (current);
                 apply (true);
             }
             if (fade > 0)

@@ -5,12 +5,55 @@
 
 #include <gtest/gtest.h>
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#if defined (__SSE__)
+ #include <xmmintrin.h>
+#endif
 
 using namespace testsignals;
 
 namespace
 {
+// Denormals flushed to zero while it lives, as the processor has them during a block.
+struct NoDenormals
+{
+   #if defined (__SSE__)
+    NoDenormals() : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040); } // FTZ and DAZ
+    ~NoDenormals() { _mm_setcsr (saved); }
+    unsigned saved;
+   #elif defined (__aarch64__)
+    NoDenormals() { __asm__ volatile ("mrs %0, fpcr" : "=r"(saved)); __asm__ volatile ("msr fpcr, %0" ::"r"(saved | (1ull << 24))); }
+    ~NoDenormals() { __asm__ volatile ("msr fpcr, %0" ::"r"(saved)); }
+    unsigned long long saved;
+   #endif
+};
+
+/** A second-order Butterworth section (RBJ cookbook, Q = 1/sqrt 2) in double precision. */
+struct ButterworthSection
+{
+    ButterworthSection (bool highPass, double cornerHz, double sampleRate)
+    {
+        const double w = 2.0 * reference::pi * cornerHz / sampleRate, alpha = std::sin (w) / std::sqrt (2.0), c = std::cos (w);
+        const double a0 = 1.0 + alpha;
+        b0 = (highPass ? (1.0 + c) / 2.0 : (1.0 - c) / 2.0) / a0;
+        b1 = (highPass ? -(1.0 + c) : 1.0 - c) / a0;
+        b2 = b0;
+        a1 = -2.0 * c / a0;
+        a2 = (1.0 - alpha) / a0;
+    }
+
+    double process (double x)
+    {
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+
+    double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+};
+
 struct Settings
 {
     int mode = 2;
@@ -36,7 +79,7 @@ struct Response
 
 Response render (vela::Reverb& reverb, const std::vector<float>& inL, const std::vector<float>& inR)
 {
-    const juce::ScopedNoDenormals noDenormals;
+    const NoDenormals noDenormals;
     Response out;
     for (size_t i = 0; i < inL.size(); ++i)
     {
@@ -73,15 +116,12 @@ std::vector<double> bandEnergy (const Response& run, bool highPass, double corne
     for (const auto* channel : { &run.left, &run.right })
     {
         // 36 dB/octave, so the strong other band does not leak into the measurement
-        juce::IIRFilter filters[3];
-        for (auto& filter : filters)
-            filter.setCoefficients (highPass ? juce::IIRCoefficients::makeHighPass (48000, cornerHz)
-                                             : juce::IIRCoefficients::makeLowPass (48000, cornerHz));
+        std::vector<ButterworthSection> filters (3, ButterworthSection (highPass, cornerHz, 48000));
         for (size_t i = 0; i < channel->size(); ++i)
         {
-            float y = (*channel)[i];
+            double y = (*channel)[i];
             for (auto& filter : filters)
-                y = filter.processSingleSampleRaw (y);
+                y = filter.process (y);
             if (e.size() <= i)
                 e.push_back (0);
             e[i] += y * y;
@@ -136,58 +176,111 @@ TEST (Reverb, LineLengthsFollowModeAndSize)
     EXPECT_EQ (small.getLineLength (0), (int) std::lround (1013 * 0.62 * 0.6 * 2.0)); // Room, size 0, twice the rate
 }
 
-TEST (Reverb, MatchesTheScalarFormulas)
+// Rich input: noise bursts over a tone, for left and right.
+std::pair<std::vector<float>, std::vector<float>> richInput (size_t count, double rate)
 {
-    // Rich input: noise bursts over a swept tone, modulation on, shimmer on, a size change and a
-    // mode change on the way.
-    const size_t count = 30000;
     auto inL = noise (count, 5, 0.3f), inR = noise (count, 6, 0.3f);
-    const auto tone = sine (count, 330, 48000, 0.4f);
+    const auto tone = sine (count, 330, rate, 0.4f);
     for (size_t i = 0; i < count; ++i)
     {
         const float gate = (i / 3000) % 2 == 0 ? 1.0f : 0.05f;
         inL[i] = inL[i] * gate + tone[i];
         inR[i] = inR[i] * gate - tone[i];
     }
+    return { inL, inR };
+}
 
-    // Both vector widths: 4 lanes everywhere, 8 lanes where the processor has AVX2.
-    for (int run = 0; run < 10; ++run)
+TEST (Reverb, MatchesTheScalarFormulas)
+{
+    // Modulation on, shimmer on, a size change and a mode change on the way; the product runs in
+    // blocks of changing size, the transcription sample by sample.
+    const size_t count = 30000;
+    const int blockSizes[] = { 256, 1, 97, 31, 512 };
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
-        const int mode = run % 5;
-        const bool wide = run >= 5;
-        SCOPED_TRACE (testing::Message() << "mode " << mode << (wide ? ", 8 lanes" : ", 4 lanes"));
-        const juce::ScopedNoDenormals noDenormals;
-        Settings s { mode, 0.6f, 3.0f, 12.0f, 0.5f, 0.7f };
-        vela::Reverb fast;
-        fast.setWideVectors (wide);
-        reference::Reverb plain;
-        write (fast, s);
-        write (plain, s);
-        fast.prepare (48000);
-        plain.prepare (48000);
+        const auto [inL, inR] = richInput (count, rate);
 
-        double worst = 0, peak = 0;
-        for (size_t i = 0; i < count; ++i)
+        for (int mode = 0; mode < 5; ++mode)
         {
-            if (i == 12000)
-                s.size = 0.3f;
-            if (i == 24000)
-                s.mode = (mode + 3) % 5;
-            if (i % 256 == 0)
+            SCOPED_TRACE (testing::Message() << rate << " Hz, mode " << mode);
+            const NoDenormals noDenormals;
+            Settings s { mode, 0.6f, 3.0f, 12.0f, 0.5f, 0.7f };
+            vela::Reverb fast;
+            reference::Reverb plain;
+            write (fast, s);
+            write (plain, s);
+            fast.prepare (rate);
+            plain.prepare (rate);
+
+            double worst = 0, peak = 0;
+            std::vector<float> outL (512), outR (512);
+            for (size_t i = 0, block = 0; i < count; ++block)
             {
+                const size_t n = std::min ((size_t) blockSizes[block % 5], count - i);
+                if (i <= 12000 && 12000 < i + n)
+                    s.size = 0.3f;
+                if (i <= 24000 && 24000 < i + n)
+                    s.mode = (mode + 3) % 5;
                 write (fast, s);
                 write (plain, s);
                 fast.apply (false);
                 plain.apply (false);
-            }
-            const auto a = fast.processSample (inL[i], inR[i]);
-            const auto b = plain.process (inL[i], inR[i]);
-            worst = std::max ({ worst, (double) std::abs (a.first - b.first), (double) std::abs (a.second - b.second) });
-            peak = std::max ({ peak, (double) std::abs (b.first), (double) std::abs (b.second) });
-        }
 
-        EXPECT_GT (peak, 0.05);
-        EXPECT_LT (worst, 1e-4 * peak);
+                fast.process (&inL[i], &inR[i], outL.data(), outR.data(), (int) n);
+                for (size_t j = 0; j < n; ++j)
+                {
+                    const auto b = plain.process (inL[i + j], inR[i + j]);
+                    worst = std::max ({ worst, (double) std::abs (outL[j] - b.first), (double) std::abs (outR[j] - b.second) });
+                    peak = std::max ({ peak, (double) std::abs (b.first), (double) std::abs (b.second) });
+                }
+                i += n;
+            }
+
+            EXPECT_GT (peak, 0.05);
+            EXPECT_LT (worst, 1e-4 * peak);
+        }
+    }
+}
+
+TEST (Reverb, SameOutputForEveryBlockSizeAndVectorWidth)
+{
+    // The block-wise core promises the same bits however a run is cut into blocks and whichever
+    // vector width runs it (4 lanes everywhere, 8 where the processor has AVX2).
+    const size_t count = 40000;
+    const auto [inL, inR] = richInput (count, 48000);
+
+    const auto run = [&] (bool wide, int blockSize) {
+        const NoDenormals noDenormals;
+        vela::Reverb reverb;
+        reverb.setWideVectors (wide);
+        Settings s { 3, 0.7f, 4.0f, 20.0f, 0.4f, 0.6f };
+        write (reverb, s);
+        reverb.prepare (48000);
+        std::vector<float> outL (count), outR (count);
+
+        // The settings move at fixed samples, so every run sees them at the same time.
+        for (size_t i = 0; i < count;)
+        {
+            const size_t n = std::min ((size_t) blockSize, 2000 - i % 2000);
+            const auto step = i / 2000;
+            s.size = step == 5 ? 0.2f : s.size;
+            s.pre = step == 8 ? 90.0f : s.pre;
+            s.mode = step == 11 ? 1 : step == 15 ? 3 : s.mode;
+            write (reverb, s);
+            reverb.apply (false);
+            reverb.process (&inL[i], &inR[i], &outL[i], &outR[i], (int) std::min (n, count - i));
+            i += n;
+        }
+        return std::make_pair (outL, outR);
+    };
+
+    const auto expected = run (false, 2000);
+    struct Case { bool wide; int blockSize; };
+    for (const auto& c : { Case { false, 1 }, Case { false, 13 }, Case { true, 64 }, Case { true, 500 }, Case { true, 2000 } })
+    {
+        const auto out = run (c.wide, c.blockSize);
+        EXPECT_TRUE (out == expected) << (c.wide ? "8 lanes" : "4 lanes") << ", blocks of " << c.blockSize;
     }
 }
 
@@ -294,66 +387,99 @@ TEST (Reverb, ClampsDecayAndPreDelay)
 
 TEST (Reverb, ModeChangeFadesThroughSilence)
 {
+    // The old tail falls linearly over 20 ms; at the middle every ring is cleared, so with
+    // silence in nothing of the old tail remains, in any of the rings: the lines, the
+    // diffusers, the pre-delay, "Cloud"'s long diffusers, the shimmer loop's diffusers and
+    // shifters. Cloud switches away and back, so its long rings are read again after the clear.
+    struct Case { int from, to; float shimmer; };
+    const Case cases[] = { { 2, 1, 0.0f }, { 3, 2, 0.0f }, { 3, 4, 0.8f }, { 0, 3, 0.8f } };
     const auto in = noise (48000, 8);
-    Settings hall { 2, 0.6f, 3.0f, 0.0f, 0.3f };
 
-    vela::Reverb switching, staying;
-    write (switching, hall);
-    write (staying, hall);
-    switching.prepare (48000);
-    staying.prepare (48000);
-    render (switching, in, in);
-    render (staying, in, in);
-
-    switching.mode = 1;
-    switching.apply (false);
-    staying.apply (false);
-
-    const int half = 960; // 20 ms
-    for (int k = 1; k <= 2 * half + 2000; ++k)
+    for (const auto& c : cases)
     {
-        const auto a = switching.processSample (0.0f, 0.0f);
-        const auto b = staying.processSample (0.0f, 0.0f);
+        SCOPED_TRACE (testing::Message() << "mode " << c.from << " to " << c.to << ", shimmer " << c.shimmer);
+        const Settings before { c.from, 0.6f, 3.0f, 40.0f, 0.3f, c.shimmer };
 
-        if (k < half)
+        vela::Reverb switching, staying;
+        write (switching, before);
+        write (staying, before);
+        switching.prepare (48000);
+        staying.prepare (48000);
+        render (switching, in, in);
+        render (staying, in, in);
+
+        switching.mode = c.to;
+        switching.apply (false);
+        staying.apply (false);
+
+        const int half = 960; // 20 ms
+        for (int k = 1; k <= 2 * half + 24000; ++k)
         {
-            // the old tail, falling linearly
-            const float gain = (float) (half - k) / (float) half;
-            ASSERT_EQ (a.first, b.first * gain) << k;
-            ASSERT_EQ (a.second, b.second * gain) << k;
+            if (k == 2 * half + 4000)
+            {
+                // and back: the rings of the first mode were cleared too
+                switching.mode = c.from;
+                switching.apply (false);
+            }
+
+            const auto a = switching.processSample (0.0f, 0.0f);
+            const auto b = staying.processSample (0.0f, 0.0f);
+
+            if (k < half)
+            {
+                const float gain = (float) (half - k) / (float) half;
+                ASSERT_EQ (a.first, b.first * gain) << k;
+                ASSERT_EQ (a.second, b.second * gain) << k;
+            }
+            else
+            {
+                ASSERT_EQ (a.first, 0.0f) << k;
+                ASSERT_EQ (a.second, 0.0f) << k;
+            }
         }
-        else
-        {
-            // cleared at the middle: with silence in, nothing of the old tail remains
-            ASSERT_EQ (a.first, 0.0f) << k;
-            ASSERT_EQ (a.second, 0.0f) << k;
-        }
+        EXPECT_EQ (switching.getCurrentMode(), c.from);
     }
-    EXPECT_EQ (switching.getCurrentMode(), 1);
 }
 
 TEST (Reverb, ModeChangeRisesOverTwentyMilliseconds)
 {
-    // With a steady input, the new mode's level rises linearly over the second half of the fade.
-    const auto in = noise (4 * 48000, 12);
-    vela::Reverb reverb;
-    write (reverb, { 2, 0.6f, 3.0f, 0.0f, 0.3f });
-    reverb.prepare (48000);
-    render (reverb, std::vector<float> (in.begin(), in.begin() + 48000), std::vector<float> (in.begin(), in.begin() + 48000));
+    // After the clear at the middle, the switching reverb is a reverb of the new mode started
+    // from silence, scaled by a gain rising linearly over 20 ms. The comparison reverb runs in
+    // the new mode all along (so its modulation has run as long) and is cleared at the same
+    // sample.
+    const auto in = noise (2 * 48000, 12);
+    vela::Reverb switching, fresh;
+    write (switching, { 2, 0.6f, 3.0f, 0.0f, 0.3f });
+    write (fresh, { 4, 0.6f, 3.0f, 0.0f, 0.3f });
+    switching.prepare (48000);
+    fresh.prepare (48000);
+    const std::vector<float> first (in.begin(), in.begin() + 48000);
+    render (switching, first, first);
+    render (fresh, first, first);
 
-    reverb.mode = 4;
-    reverb.apply (false);
-    std::vector<float> rising;
-    for (int k = 1; k <= 1920; ++k)
-        rising.push_back (reverb.processSample (in[(size_t) (48000 + k)], in[(size_t) (48000 + k)]).first);
+    switching.mode = 4;
+    switching.apply (false);
+    fresh.apply (false);
 
-    // The level in the last 5 ms is well above the level in the first 5 ms after the middle.
-    double early = 0, late = 0;
-    for (int k = 960; k < 1200; ++k)
-        early += rising[(size_t) k] * rising[(size_t) k];
-    for (int k = 1680; k < 1920; ++k)
-        late += rising[(size_t) k] * rising[(size_t) k];
-    EXPECT_GT (late, 4.0 * early);
+    const NoDenormals noDenormals;
+    const int half = 960; // 20 ms
+    for (int k = 1; k <= 2 * half + 1000; ++k)
+    {
+        if (k == half)
+            fresh.reset();
+
+        const float x = in[(size_t) (48000 + k)];
+        const auto a = switching.processSample (x, x);
+        const auto b = fresh.processSample (x, x);
+
+        if (k >= half)
+        {
+            const float gain = k < 2 * half ? (float) (k - half) / (float) half : 1.0f;
+            ASSERT_EQ (a.first, b.first * gain) << k;
+            ASSERT_EQ (a.second, b.second * gain) << k;
+        }
+    }
+    EXPECT_NE (fresh.processSample (0.0f, 0.0f).first, 0.0f) << "the comparison sounds";
 }
 
 TEST (Reverb, SizeChangeIsClickFree)
@@ -393,6 +519,9 @@ TEST (Reverb, SizeChangeIsClickFree)
 
 TEST (Reverb, ShimmerLoopHoldsOneSecondThenStops)
 {
+    // With the level off, the loop stays active for exactly one second (48000 samples) after
+    // its feedback was last above the threshold, and from the sample after that on the shifters
+    // receive nothing.
     vela::Reverb reverb;
     write (reverb, { 2, 0.6f, 1.0f, 0.0f, 0.3f, 0.5f });
     reverb.prepare (48000);
@@ -404,27 +533,39 @@ TEST (Reverb, ShimmerLoopHoldsOneSecondThenStops)
     reverb.shimmer = 0.0f;
     reverb.apply (false);
 
-    // Outputs from the moment the loop goes quiet: with the loop inactive the tail must be the
-    // plain network's, so run a second reverb whose shimmer is off to compare against later.
-    int inactiveAt = -1;
-    for (int k = 0; k < 20 * 48000; ++k)
+    const NoDenormals noDenormals;
+    int lastRearmed = -1, stoppedAt = -1;
+    for (int k = 0; k < 20 * 48000 && stoppedAt < 0; ++k)
     {
+        const int position = reverb.getShifterPosition();
         reverb.processSample (0.0f, 0.0f);
+        const bool received = reverb.getShifterPosition() != position;
+
+        if (reverb.getShimmerHold() == 48000)
+            lastRearmed = k;
+
         if (! reverb.isShimmerActive())
         {
-            inactiveAt = k;
-            break;
+            stoppedAt = k;
+            EXPECT_TRUE (received) << "the last sample of the hold still runs the loop";
+        }
+        else
+        {
+            ASSERT_TRUE (received) << k;
+            ASSERT_EQ (reverb.getShimmerHold(), 48000 - (k - lastRearmed)) << k;
         }
     }
 
     // The level needs about half a second to fall below the threshold, the feedback a little
-    // longer, then the hold adds one second.
-    ASSERT_GT (inactiveAt, 48000);
-    EXPECT_LT (inactiveAt, 5 * 48000);
+    // longer; then the hold runs.
+    ASSERT_GT (lastRearmed, 0);
+    EXPECT_EQ (stoppedAt - lastRearmed, 48000);
 
     for (int k = 0; k < 48000; ++k)
     {
+        const int position = reverb.getShifterPosition();
         reverb.processSample (0.0f, 0.0f);
+        ASSERT_EQ (reverb.getShifterPosition(), position) << k;
         ASSERT_FALSE (reverb.isShimmerActive()) << k;
     }
 }

@@ -56,6 +56,7 @@ public:
     void frame() noexcept;
 
     int getFrameLength() const noexcept { return N; }
+    int getPosition() const noexcept { return position; }
     int getHop() const noexcept { return hop; }
 
 private:

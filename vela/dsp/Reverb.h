@@ -77,6 +77,8 @@ public:
     int getLongDiffuserBufferLength() const noexcept { return longBufferLength; }
     int getShifterFrameLength() const noexcept { return shimmerLoop.getShifterFrameLength(); }
     bool isShimmerActive() const noexcept { return shimmerLoop.isActive(); }
+    int getShimmerHold() const noexcept { return shimmerLoop.getHoldSamples(); }      // samples left to stay active
+    int getShifterPosition() const noexcept { return shimmerLoop.getShifterPosition(); } // moves with each sample sent
     int getCurrentMode() const noexcept { return currentMode; }
 
     /** Uses the 8-lane (AVX2) kernels where the processor has them; on by default. Both widths

@@ -50,6 +50,8 @@ public:
     void send (const float* lateL, const float* lateR) noexcept;
 
     bool isActive() const noexcept { return active; }
+    int getHoldSamples() const noexcept { return holdCounter; }
+    int getShifterPosition() const noexcept { return shifters[0].getPosition(); }
     int getShifterFrameLength() const noexcept { return shifters[0].getFrameLength(); }
 
 private:
