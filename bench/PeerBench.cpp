@@ -1,7 +1,8 @@
 // CPU cost and memory of Vela Reverb against the reverbs Linux users already have, all hosted
 // the same way: as LV2 plug-ins through JUCE's LV2 hosting, fed 48 kHz stereo noise.
-//   vela_peer_bench VELA_LV2_FOLDER [seconds-per-run] [rounds]
-// Prints a Markdown table: median CPU milliseconds per second of audio at blocks of 32 and 512,
+//   vela_peer_bench VELA_LV2_FOLDER [seconds-per-run] [rounds] [only-plug-ins-whose-label-contains]
+// Prints a Markdown table: CPU milliseconds per second of audio at blocks of 32 and 512 (the
+// fastest of the interleaved rounds, as other processes only ever add time),
 // the ratio to Calf Reverb at the same block size, and Vela's cost at block 32 against block 512;
 // then resident memory per instance.
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -94,10 +95,9 @@ double measure (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float
     return (threadSeconds() - start) / (input.getNumSamples() / rate);
 }
 
-double median (std::vector<double> v)
+double fastest (const std::vector<double>& v)
 {
-    std::sort (v.begin(), v.end());
-    return v[v.size() / 2];
+    return *std::min_element (v.begin(), v.end());
 }
 } // namespace
 
@@ -105,7 +105,7 @@ int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::cerr << "usage: vela_peer_bench VELA_LV2_FOLDER [seconds-per-run] [rounds]\n";
+        std::cerr << "usage: vela_peer_bench VELA_LV2_FOLDER [seconds-per-run] [rounds] [label-filter]\n";
         return 2;
     }
 
@@ -143,6 +143,10 @@ int main (int argc, char** argv)
     subjects.push_back ({ "MDA Ambience", "http://drobilla.net/plugins/mda/Ambience", {} });
     const int calf = (int) numVela;
 
+    // A filter keeps the table's rows but measures only the matching plug-ins.
+    const juce::String filter = argc > 4 ? argv[4] : "";
+    const auto wanted = [&] (size_t k) { return filter.isEmpty() || subjects[k].label.contains (filter); };
+
     Host host (argv[1]);
 
     std::mt19937 rng (1);
@@ -158,13 +162,13 @@ int main (int argc, char** argv)
     {
         const int blockSize = blockSizes[b];
         std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
-        for (const auto& s : subjects)
+        for (size_t k = 0; k < subjects.size(); ++k)
         {
-            plugins.push_back (host.create (s, blockSize));
-            if (plugins.back() == nullptr)
-                std::cerr << "not available: " << s.label << " (" << s.uri << ")\n";
-            else
+            plugins.push_back (wanted (k) ? host.create (subjects[k], blockSize) : nullptr);
+            if (plugins.back() != nullptr)
                 measure (*plugins.back(), input, blockSize); // warm-up
+            else if (wanted (k))
+                std::cerr << "not available: " << subjects[k].label << " (" << subjects[k].uri << ")\n";
         }
 
         // Interleaved rounds: every subject once per round, so drifts hit all alike.
@@ -188,11 +192,11 @@ int main (int argc, char** argv)
                 std::cout << " | n/a | n/a";
                 continue;
             }
-            ms[b] = median (results[b][(int) k]) * 1000.0;
+            ms[b] = fastest (results[b][(int) k]) * 1000.0;
             if (results[b].count (calf) == 0)
                 std::cout << " | " << juce::String (ms[b], 2) << " | n/a";
             else
-                std::cout << " | " << juce::String (ms[b], 2) << " | " << juce::String (ms[b] / (median (results[b][calf]) * 1000.0), 2);
+                std::cout << " | " << juce::String (ms[b], 2) << " | " << juce::String (ms[b] / (fastest (results[b][calf]) * 1000.0), 2);
         }
         std::cout << " | " << (k < numVela && ms[1] > 0 ? juce::String (ms[0] / ms[1], 2) : juce::String()) << " |\n";
     }
@@ -201,7 +205,7 @@ int main (int argc, char** argv)
     std::cout << "\n| Plug-in | MB resident per instance (16 instances) |\n|---|---|\n";
     for (size_t k = 0; k < subjects.size(); ++k)
     {
-        if (k > 0 && k < numVela)
+        if ((k > 0 && k < numVela) || ! wanted (k))
             continue;
         const double before = residentMegabytes();
         std::vector<std::unique_ptr<juce::AudioPluginInstance>> many;

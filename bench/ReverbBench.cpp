@@ -7,18 +7,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
 
 using testsignals::noise;
 
-// Arguments: mode, shimmer %, block size.
+// Arguments: mode, shimmer %, block size, widest kernels allowed (0 portable, 1 AVX2, 2 AVX-512).
 void reverbCore (benchmark::State& state)
 {
     const int blockSize = (int) state.range (2);
     const juce::ScopedNoDenormals noDenormals;
     vela::Reverb reverb;
+    reverb.setInstructionSet ((vela::simd::Isa) state.range (3));
     reverb.mode = (int) state.range (0);
     reverb.size = 0.6f;
     reverb.decay = 2.8f;
@@ -102,8 +105,12 @@ void processBlock (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (processBlock)->ArgsProduct ({ { 0, 1 }, { 32, 512 } })->Unit (benchmark::kMicrosecond);
-BENCHMARK (reverbCore)->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 0, 50 }, { 512 } })->Unit (benchmark::kMicrosecond);
-BENCHMARK (reverbCore)->ArgsProduct ({ { 2 }, { 0, 50 }, { 32 } })->Unit (benchmark::kMicrosecond);
+// Other processes on the machine only ever add time: the fastest of the repetitions is the
+// steadiest figure.
+double fastest (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
+
+BENCHMARK (processBlock)->ArgsProduct ({ { 0, 1 }, { 32, 512 } })->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK (reverbCore)->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 0, 50 }, { 32, 512 }, { 2 } })->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK (reverbCore)->ArgsProduct ({ { 2 }, { 0, 50 }, { 512 }, { 0, 1 } })->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
 
 BENCHMARK_MAIN();

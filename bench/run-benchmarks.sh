@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Measures Vela Reverb's cost and writes bench/RESULTS.md: the core and whole-block benchmarks,
-# then Vela against the LV2 reverbs Debian packages, all hosted alike through JUCE's LV2 hosting.
+# Measures Vela Reverb's cost and writes bench/RESULTS-run.md: the core and whole-block
+# benchmarks, the per-block cost around mode changes, then Vela against the LV2 reverbs Debian
+# packages, all hosted alike through JUCE's LV2 hosting. bench/RESULTS.md quotes these runs.
 # Run as root on Debian 12: installs what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,35 +10,42 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get install -y -qq --no-install-recommends dragonfly-reverb-lv2 calf-plugins zam-plugins mda-lv2 > /dev/null
 bash scripts/build.sh -DVELA_BUILD_BENCH=ON
 
-results=bench/RESULTS.md
+results=bench/RESULTS-run.md
 core=$(mktemp)
+blocks=$(mktemp)
 peers=$(mktemp)
-build/bench/vela_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null \
-    | grep '_median' > "$core"
+build/bench/vela_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true 2>/dev/null \
+    | grep '_min ' > "$core"
+build/bench/vela_block_bench 40 > "$blocks"
 # A home of its own, so only the built Vela bundle and the system's LV2 folder are scanned.
 HOME="$(mktemp -d)" build/bench/vela_peer_bench "$(pwd)/build/plugin/VelaReverb_artefacts/Release/LV2" 5 7 2>/dev/null > "$peers"
 
 {
-    echo "# Benchmark results"
+    echo "# Benchmark run"
     echo
     echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(lscpu | sed -n 's/^Model name: *//p') ($(nproc) cores available),"
-    echo "$(. /etc/os-release; echo "$PRETTY_NAME"), $(g++ --version | head -1). Release build for the x86-64 baseline (SSE2); the reverb's 16-line step switches to AVX2 at run time where the processor has it."
+    echo "$(. /etc/os-release; echo "$PRETTY_NAME"), $(g++ --version | head -1). Release build for the x86-64 baseline (SSE2); the reverb core's kernels switch to AVX2 or AVX-512 at run time where the processor has them."
     echo "Figures come from one run of \`bench/run-benchmarks.sh\`; compare them as ratios within this file."
     echo
-    echo "## Reverb core and whole block (Google Benchmark, medians of 5)"
+    echo "## Reverb core and whole block (Google Benchmark, fastest of 9)"
     echo
-    echo "\`reverbCore/MODE/SHIMMER\`: the core alone at 48 kHz, per stereo sample (modes 0 Room, 1 Plate,"
-    echo "2 Hall, 3 Cloud, 4 Chamber; shimmer 0 or 50 %). \`processBlock\`: the whole block, Hall, shimmer"
-    echo "50 %, four EQ bands, duck 6 dB with a loud input, block 512: CPU time per second of audio."
+    echo "\`reverbCore/MODE/SHIMMER/BLOCK/KERNELS\`: the core alone at 48 kHz, per stereo sample (modes 0 Room,"
+    echo "1 Plate, 2 Hall, 3 Cloud, 4 Chamber; shimmer 0 or 50 %; kernels 0 portable, 1 AVX2, 2 the widest)."
+    echo "\`processBlock/SETTING/BLOCK\`: the whole block, \"Hall\", 0 the defaults, 1 the heavy setting (shimmer"
+    echo "50 %, four EQ bands, duck 6 dB with a loud input): CPU time per second of audio."
     echo
     echo '```'
     cat "$core"
     echo '```'
     echo
+    echo "## The costliest block (the whole processor at blocks of 64, a mode change every 0.3 s)"
+    echo
+    cat "$blocks"
+    echo
     echo "## Against other reverbs (all as LV2 through JUCE's LV2 hosting, 48 kHz stereo noise)"
     echo
-    echo "Vela with four EQ bands (bell, low shelf, high pass, air) and duck 6 dB; the others at their"
-    echo "defaults. Medians of 7 interleaved rounds of 5 s of audio each."
+    echo "Vela at its defaults (\"Hall\") and in each mode, with shimmer 50 % and in the heavy setting;"
+    echo "the others at their defaults. Fastest of 7 interleaved rounds of 5 s of audio each."
     echo
     cat "$peers"
 } > "$results"

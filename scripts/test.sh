@@ -12,3 +12,10 @@ cd ..
 bash tools/hardening/soak.sh 30
 bash tools/hardening/fuzz-state.sh 60
 bash tools/hardening/tsan-stress.sh 10
+
+# The reverb core's portable vector code, as non-x86 processors run it: built on its own and
+# tested here, and compiled for arm64.
+cmake -S . -B build-portable -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELA_BUILD_TESTS=ON -DVELA_PORTABLE_SIMD=ON > /dev/null
+cmake --build build-portable --parallel "$(nproc)" --target vela_reverb_tests
+build-portable/tests/vela_reverb_tests
+bash scripts/check-arm64.sh

@@ -246,14 +246,16 @@ TEST (Reverb, MatchesTheScalarFormulas)
 TEST (Reverb, SameOutputForEveryBlockSizeAndVectorWidth)
 {
     // The block-wise core promises the same bits however a run is cut into blocks and whichever
-    // vector width runs it (4 lanes everywhere, 8 where the processor has AVX2).
+    // vector width runs it: 4 lanes everywhere, 8 and 16 where the processor has AVX2 and
+    // AVX-512 (elsewhere those cases run the widest it has).
     const size_t count = 40000;
     const auto [inL, inR] = richInput (count, 48000);
 
-    const auto run = [&] (bool wide, int blockSize) {
+    using vela::simd::Isa;
+    const auto run = [&] (Isa isa, int blockSize) {
         const NoDenormals noDenormals;
         vela::Reverb reverb;
-        reverb.setWideVectors (wide);
+        reverb.setInstructionSet (isa);
         Settings s { 3, 0.7f, 4.0f, 20.0f, 0.4f, 0.6f };
         write (reverb, s);
         reverb.prepare (48000);
@@ -275,12 +277,13 @@ TEST (Reverb, SameOutputForEveryBlockSizeAndVectorWidth)
         return std::make_pair (outL, outR);
     };
 
-    const auto expected = run (false, 2000);
-    struct Case { bool wide; int blockSize; };
-    for (const auto& c : { Case { false, 1 }, Case { false, 13 }, Case { true, 64 }, Case { true, 500 }, Case { true, 2000 } })
+    const auto expected = run (Isa::portable, 2000);
+    struct Case { Isa isa; int blockSize; };
+    const Case cases[] = { { Isa::portable, 1 }, { Isa::portable, 13 }, { Isa::avx2, 64 }, { Isa::avx2, 500 }, { Isa::avx512, 7 }, { Isa::avx512, 2000 } };
+    for (const auto& c : cases)
     {
-        const auto out = run (c.wide, c.blockSize);
-        EXPECT_TRUE (out == expected) << (c.wide ? "8 lanes" : "4 lanes") << ", blocks of " << c.blockSize;
+        const auto out = run (c.isa, c.blockSize);
+        EXPECT_TRUE (out == expected) << "kernels " << (int) vela::simd::widest (c.isa) << ", blocks of " << c.blockSize;
     }
 }
 

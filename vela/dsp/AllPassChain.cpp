@@ -7,32 +7,47 @@ namespace vela
 
 namespace
 {
-    template <size_t stages>
+    template <typename V, size_t stages>
     VELA_INLINE void run (std::array<DelayRing, stages>& rings, const std::array<int, stages>& delays,
-                          float* __restrict x, int count, float g) noexcept
+                          float (&scratch)[stages][AllPassChain<(int) stages>::maxBlock],
+                          float (&written)[stages][AllPassChain<(int) stages>::maxBlock], float* x, int count, float g) noexcept
     {
-        constexpr int maxBlock = 64;
-        alignas (32) float written[maxBlock];
-        alignas (32) float scratch[maxBlock];
+        using namespace simd;
+        constexpr int W = Lanes<V>::width, maxBlock = AllPassChain<(int) stages>::maxBlock;
+        const int shortest = *std::min_element (delays.begin(), delays.end());
 
-        for (size_t k = 0; k < stages; ++k)
+        // Pieces no longer than the shortest delay: every all-pass of the chain reads only samples
+        // written before the piece, so the piece goes through all of them sample by sample.
+        for (int start = 0; start < count;)
         {
-            for (int start = 0; start < count;)
+            const int piece = std::min (shortest, count - start);
+            const float* z[stages];
+            for (size_t k = 0; k < stages; ++k)
+                z[k] = rings[k].window (delays[k], piece, scratch[k]);
+
+            // Whole vectors, the last one partly past the piece: those lanes read the ring's
+            // mirror or the rest of the scratch and are never written back.
+            const int padded = (piece + W - 1) / W * W;
+            alignas (64) float signal[maxBlock] = {};
+            std::copy_n (x + start, piece, signal);
+
+            for (int j = 0; j < padded; j += W)
             {
-                const int piece = std::min (delays[k], count - start);
-                const float* __restrict z = rings[k].window (delays[k], piece, scratch);
-                float* __restrict y = x + start;
-
-                for (int j = 0; j < piece; ++j)
+                V v = load<V> (signal + j);
+                for (size_t k = 0; k < stages; ++k)
                 {
-                    const float v = y[j] + g * z[j];
-                    written[j] = v;
-                    y[j] = z[j] - g * v;
+                    const V delayed = load<V> (z[k] + j);
+                    const V u = v + g * delayed;
+                    store (written[k] + j, u);
+                    v = delayed - g * u;
                 }
-
-                rings[k].write (written, piece);
-                start += piece;
+                store (signal + j, v);
             }
+            std::copy_n (signal, piece, x + start);
+
+            for (size_t k = 0; k < stages; ++k)
+                rings[k].write (written[k], piece);
+            start += piece;
         }
     }
 } // namespace
@@ -52,30 +67,35 @@ void AllPassChain<stages>::reset() noexcept
 }
 
 template <int stages>
-void AllPassChain<stages>::process (float* x, int count, float coefficient, bool wideVectors) noexcept
+void AllPassChain<stages>::process (float* x, int count, float coefficient, simd::Isa isa) noexcept
 {
-   #if VELA_AVX2_PATH
-    if (wideVectors)
-    {
-        processAvx2 (x, count, coefficient);
-        return;
-    }
+   #if VELA_X86_KERNELS
+    if (isa == simd::Isa::avx512)
+        return processAvx512 (x, count, coefficient);
+    if (isa == simd::Isa::avx2)
+        return processAvx2 (x, count, coefficient);
    #endif
-    (void) wideVectors;
+    (void) isa;
     processPortable (x, count, coefficient);
 }
 
 template <int stages>
 void AllPassChain<stages>::processPortable (float* x, int count, float coefficient) noexcept
 {
-    run (rings, delays, x, count, coefficient);
+    run<simd::v4f> (rings, delays, scratch, written, x, count, coefficient);
 }
 
-#if VELA_AVX2_PATH
+#if VELA_X86_KERNELS
 template <int stages>
 VELA_AVX2 void AllPassChain<stages>::processAvx2 (float* x, int count, float coefficient) noexcept
 {
-    run (rings, delays, x, count, coefficient);
+    run<simd::v8f> (rings, delays, scratch, written, x, count, coefficient);
+}
+
+template <int stages>
+VELA_AVX512 void AllPassChain<stages>::processAvx512 (float* x, int count, float coefficient) noexcept
+{
+    run<simd::v16f> (rings, delays, scratch, written, x, count, coefficient);
 }
 #endif
 

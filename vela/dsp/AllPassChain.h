@@ -25,16 +25,20 @@ public:
     void setDelays (const std::array<int, stages>& delaySamples) noexcept { delays = delaySamples; }
 
     /** In place, up to maxBlock samples. */
-    void process (float* x, int count, float coefficient, bool wideVectors) noexcept;
+    void process (float* x, int count, float coefficient, simd::Isa isa) noexcept;
 
 private:
     void processPortable (float* x, int count, float coefficient) noexcept;
-   #if VELA_AVX2_PATH
+   #if VELA_X86_KERNELS
     void processAvx2 (float* x, int count, float coefficient) noexcept;
+    void processAvx512 (float* x, int count, float coefficient) noexcept;
    #endif
 
     std::array<DelayRing, stages> rings;
     std::array<int, stages> delays {};
+
+    // Work space of a piece: windows reaching back past a reset, and the values to write.
+    alignas (32) float scratch[stages][maxBlock] {}, written[stages][maxBlock] {};
 };
 
 } // namespace vela

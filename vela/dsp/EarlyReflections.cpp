@@ -71,13 +71,14 @@ namespace
     }
 } // namespace
 
+template <typename V>
 VELA_INLINE void EarlyReflections::run (const Block& b, int count) noexcept
 {
     lines[0].write (b.inL, count);
     lines[1].write (b.inR, count);
 
-    // The pre-delay in whole samples for each sample of the block. The smoother moves it
-    // monotonically, so it is constant over the block when its ends agree.
+    // The pre-delay in whole samples for each sample of the block, while it moves. The smoother
+    // moves it monotonically, so it is constant over the block when its ends agree.
     int delay[maxBlock];
     int gliding = 0;
     for (; gliding < count && preDelaySamples + (preDelayTarget - preDelaySamples) * smoothing != preDelaySamples; ++gliding)
@@ -85,45 +86,65 @@ VELA_INLINE void EarlyReflections::run (const Block& b, int count) noexcept
         preDelaySamples += (preDelayTarget - preDelaySamples) * smoothing;
         delay[gliding] = (int) preDelaySamples;
     }
-    std::fill (delay + gliding, delay + count, (int) preDelaySamples); // settled from here
 
     const float* const w = b.newWeight;
     float* const early[2] = { b.earlyL, b.earlyR };
     float* const late[2] = { b.lateL, b.lateR };
 
-    if (delay[0] == delay[count - 1])
+    if (gliding == 0 || (delay[0] == delay[gliding - 1] && delay[0] == (int) preDelaySamples))
     {
         // Every tap is a window of the ring: sample t of the block, read at a delay d, lies
         // count - t + d samples back from the write position.
-        alignas (32) float scratchNow[maxBlock], scratchBefore[maxBlock];
-        const int back = count + delay[0];
+        const int back = count + (int) preDelaySamples;
 
         for (size_t c = 0; c < 2; ++c)
         {
             const DelayRing& line = lines[c];
-            float* __restrict e = early[c];
-            std::fill_n (e, count, 0.0f);
+            const float* x[numTaps + 1];
+            const float* old[numTaps + 1];
+            for (size_t k = b.withEarly ? 0 : numTaps; k <= numTaps; ++k)
+            {
+                // the eight early taps, then the build tap
+                const int now = k < numTaps ? tap[c][k] : build, before = k < numTaps ? previousTap[c][k] : previousBuild;
+                x[k] = line.window (back + now, count, scratchNow[k]);
+                old[k] = w == nullptr ? x[k] : line.window (back + before, count, scratchBefore[k]);
+            }
 
-            if (b.withEarly)
-                for (size_t k = 0; k < numTaps; ++k)
+            // Whole vectors: past the block's end they read the ring's mirror or the rest of the
+            // scratch, and write the rest of the caller's arrays.
+            using namespace simd;
+            constexpr int W = Lanes<V>::width;
+            const int padded = (count + W - 1) / W * W;
+            const auto& g = gain[c];
+
+            for (int t = 0; t < padded; t += W)
+            {
+                if (w == nullptr)
                 {
-                    const float* __restrict x = line.window (back + tap[c][k], count, scratchNow);
-                    const float* __restrict old = w == nullptr ? x : line.window (back + previousTap[c][k], count, scratchBefore);
-                    const float g = gain[c][k];
-                    for (int t = 0; t < count; ++t)
-                        e[t] += g * blend (x[t], old[t], w, t);
+                    V sum {};
+                    for (size_t k = 0; k < numTaps && b.withEarly; ++k)
+                        sum += g[k] * load<V> (x[k] + t);
+                    store (early[c] + t, sum);
+                    store (late[c] + t, load<V> (x[numTaps] + t));
                 }
-
-            const float* __restrict x = line.window (back + build, count, scratchNow);
-            const float* __restrict old = w == nullptr ? x : line.window (back + previousBuild, count, scratchBefore);
-            float* __restrict l = late[c];
-            for (int t = 0; t < count; ++t)
-                l[t] = blend (x[t], old[t], w, t);
+                else
+                {
+                    const V weight = load<V> (w + t);
+                    const auto blended = [&] (size_t k) { return load<V> (x[k] + t) * weight + load<V> (old[k] + t) * (1.0f - weight); };
+                    V sum {};
+                    for (size_t k = 0; k < numTaps && b.withEarly; ++k)
+                        sum += g[k] * blended (k);
+                    store (early[c] + t, sum);
+                    store (late[c] + t, blended (numTaps));
+                }
+            }
         }
         return;
     }
 
     // The pre-delay is gliding: sample by sample.
+    std::fill (delay + gliding, delay + count, (int) preDelaySamples); // settled from here
+
     for (size_t c = 0; c < 2; ++c)
     {
         const DelayRing& line = lines[c];
@@ -144,28 +165,32 @@ VELA_INLINE void EarlyReflections::run (const Block& b, int count) noexcept
     }
 }
 
-void EarlyReflections::process (const Block& block, int count, bool wideVectors) noexcept
+void EarlyReflections::process (const Block& block, int count, simd::Isa isa) noexcept
 {
-   #if VELA_AVX2_PATH
-    if (wideVectors)
-    {
-        processAvx2 (block, count);
-        return;
-    }
+   #if VELA_X86_KERNELS
+    if (isa == simd::Isa::avx512)
+        return processAvx512 (block, count);
+    if (isa == simd::Isa::avx2)
+        return processAvx2 (block, count);
    #endif
-    (void) wideVectors;
+    (void) isa;
     processPortable (block, count);
 }
 
 void EarlyReflections::processPortable (const Block& block, int count) noexcept
 {
-    run (block, count);
+    run<simd::v4f> (block, count);
 }
 
-#if VELA_AVX2_PATH
+#if VELA_X86_KERNELS
 VELA_AVX2 void EarlyReflections::processAvx2 (const Block& block, int count) noexcept
 {
-    run (block, count);
+    run<simd::v8f> (block, count);
+}
+
+VELA_AVX512 void EarlyReflections::processAvx512 (const Block& block, int count) noexcept
+{
+    run<simd::v16f> (block, count);
 }
 #endif
 

@@ -48,15 +48,16 @@ public:
     };
 
     /** Writes count input samples (up to maxBlock) and reads the taps for each of them. */
-    void process (const Block& block, int count, bool wideVectors) noexcept;
+    void process (const Block& block, int count, simd::Isa isa) noexcept;
 
     int getBufferLength() const noexcept { return lines[0].length(); }
 
 private:
-    void run (const Block& block, int count) noexcept;
+    template <typename V> void run (const Block& block, int count) noexcept;
     void processPortable (const Block& block, int count) noexcept;
-   #if VELA_AVX2_PATH
+   #if VELA_X86_KERNELS
     void processAvx2 (const Block& block, int count) noexcept;
+    void processAvx512 (const Block& block, int count) noexcept;
    #endif
 
     double sampleRate = 48000.0;
@@ -65,6 +66,9 @@ private:
     std::array<std::array<float, numTaps>, 2> gain {};
     int build = 0, previousBuild = 0;
     float preDelaySamples = 0.0f, preDelayTarget = 0.0f, smoothing = 0.0f;
+
+    // Where windows that reach back past a reset are assembled: one per tap and delay.
+    alignas (32) float scratchNow[numTaps + 1][maxBlock] {}, scratchBefore[numTaps + 1][maxBlock] {};
 };
 
 } // namespace vela

@@ -413,46 +413,59 @@ VELA_INLINE void LineNetwork::run (const Block& b, int count) noexcept
         rings[(size_t) i].write (&dampedByLine[(size_t) (i * maxBlock)], count);
 
     if (tapLevel > 0.0f)
-        addTaps (b, count);
+        addTaps<V> (b, count);
 }
 
+template <typename V>
 VELA_INLINE void LineNetwork::addTaps (const Block& b, int count) noexcept
 {
     // Read after the block's writes: sample t of the block, read at a delay d, lies count - t + d
     // samples back from the write position. Even lines feed the left taps with their right
     // signs, odd lines the right taps with their left signs.
-    alignas (32) float tapL[maxBlock] = {}, tapR[maxBlock] = {};
-    alignas (32) float scratchNow[maxBlock], scratchBefore[maxBlock];
-    const float* __restrict w = b.newWeight;
+    const float* now[numLines];
+    const float* before[numLines];
+    const float* const w = b.newWeight;
 
     for (size_t i = 0; i < numLines; ++i)
     {
-        const float* __restrict now = rings[i].window (count + tapPosition[i], count, scratchNow);
-        const float* __restrict before = w == nullptr ? now : rings[i].window (count + previousTapPosition[i], count, scratchBefore);
-        float* __restrict sum = i % 2 == 0 ? tapL : tapR;
-        const float sign = i % 2 == 0 ? outputSignR[i] : outputSignL[i];
-
-        for (int t = 0; t < count; ++t)
-            sum[t] += sign * (w == nullptr ? now[t] : now[t] * w[t] + before[t] * (1.0f - w[t]));
+        now[i] = rings[i].window (count + tapPosition[i], count, tapScratch[i]);
+        before[i] = w == nullptr ? now[i] : rings[i].window (count + previousTapPosition[i], count, tapScratch[numLines + i]);
     }
 
-    for (int t = 0; t < count; ++t)
+    // Whole vectors: past the block's end they read the ring's mirror or the rest of the
+    // scratch, and write the rest of the caller's arrays.
+    using namespace simd;
+    constexpr int W = Lanes<V>::width;
+    const int padded = (count + W - 1) / W * W;
+
+    for (int t = 0; t < padded; t += W)
     {
-        b.lateL[t] += tapLevel * (1.4f * tapL[t] + 1.2f * b.diffusedL[t]);
-        b.lateR[t] += tapLevel * (1.4f * tapR[t] + 1.2f * b.diffusedR[t]);
+        const V fade = w == nullptr ? V {} : load<V> (w + t);
+        const auto tapAt = [&] (size_t i) {
+            return w == nullptr ? load<V> (now[i] + t) : load<V> (now[i] + t) * fade + load<V> (before[i] + t) * (1.0f - fade);
+        };
+
+        V tapL {}, tapR {};
+        for (size_t i = 0; i < numLines; i += 2)
+        {
+            tapL += outputSignR[i] * tapAt (i);
+            tapR += outputSignL[i + 1] * tapAt (i + 1);
+        }
+
+        store (b.lateL + t, load<V> (b.lateL + t) + tapLevel * (1.4f * tapL + 1.2f * load<V> (b.diffusedL + t)));
+        store (b.lateR + t, load<V> (b.lateR + t) + tapLevel * (1.4f * tapR + 1.2f * load<V> (b.diffusedR + t)));
     }
 }
 
-void LineNetwork::process (const Block& block, int count, bool wideVectors) noexcept
+void LineNetwork::process (const Block& block, int count, simd::Isa isa) noexcept
 {
-   #if VELA_AVX2_PATH
-    if (wideVectors)
-    {
-        processAvx2 (block, count);
-        return;
-    }
+   #if VELA_X86_KERNELS
+    if (isa == simd::Isa::avx512)
+        return processAvx512 (block, count);
+    if (isa == simd::Isa::avx2)
+        return processAvx2 (block, count);
    #endif
-    (void) wideVectors;
+    (void) isa;
     processPortable (block, count);
 }
 
@@ -461,10 +474,15 @@ void LineNetwork::processPortable (const Block& block, int count) noexcept
     run<simd::v4f> (block, count);
 }
 
-#if VELA_AVX2_PATH
+#if VELA_X86_KERNELS
 VELA_AVX2 void LineNetwork::processAvx2 (const Block& block, int count) noexcept
 {
     run<simd::v8f> (block, count);
+}
+
+VELA_AVX512 void LineNetwork::processAvx512 (const Block& block, int count) noexcept
+{
+    run<simd::v16f> (block, count);
 }
 #endif
 

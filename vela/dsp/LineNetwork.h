@@ -64,7 +64,7 @@ public:
 
     /** One block of at most maxSafeBlock samples: reads, mixes and writes the lines and leaves the
         late output (the lines' signed sums, plus the taps when their level is above 0). */
-    void process (const Block& block, int count, bool wideVectors) noexcept;
+    void process (const Block& block, int count, simd::Isa isa) noexcept;
 
     int getLength (int line) const noexcept { return length[(size_t) line]; }
     int getBufferLength() const noexcept { return rings[0].length(); }
@@ -74,10 +74,11 @@ private:
     template <typename V> void readLine (int line, int delay, const float* offsets, float offsetMin, float offsetMax,
                                          int padded, float* y) const noexcept;
     void processPortable (const Block& block, int count) noexcept;
-   #if VELA_AVX2_PATH
+   #if VELA_X86_KERNELS
     void processAvx2 (const Block& block, int count) noexcept;
+    void processAvx512 (const Block& block, int count) noexcept;
    #endif
-    void addTaps (const Block& block, int count) noexcept;
+    template <typename V> void addTaps (const Block& block, int count) noexcept;
     void updateSafeBlock() noexcept;
 
     double sampleRate = 48000.0;
@@ -98,6 +99,7 @@ private:
     alignas (32) std::array<float, maxBlock * numLines> dampedByTime {}, dampedByLine {};
     alignas (32) std::array<float, numLines> lowestOffset {}, highestOffset {};
     alignas (32) std::array<float, maxBlock> weight {};
+    alignas (32) float tapScratch[2 * numLines][maxBlock] {}; // taps reaching back past a reset
 };
 
 } // namespace vela

@@ -43,16 +43,6 @@ float Reverb::lateGainFor (int m) noexcept
     return m >= 0 && m <= 4 ? k[m] : 0.17f;
 }
 
-Reverb::Reverb()
-{
-    setWideVectors (true);
-}
-
-void Reverb::setWideVectors (bool allowed) noexcept
-{
-    wideVectors = allowed && simd::hasAvx2();
-}
-
 void Reverb::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
@@ -217,14 +207,14 @@ void Reverb::processBlock (const float* inL, const float* inR, float* outL, floa
 
     // Pre-delay, early reflections and the late part's input.
     early.process ({ inL, inR, weight, row.earlyLevel > 0.0f, earlyL.data(), earlyR.data(), diffusedL.data(), diffusedR.data() },
-                   count, wideVectors);
+                   count, isa);
 
     if (currentMode == 3)
     {
         std::copy_n (diffusedL.begin(), count, cloudL.begin());
         std::copy_n (diffusedR.begin(), count, cloudR.begin());
-        cloudDiffusers[0].process (cloudL.data(), count, cloudCoefficient, wideVectors);
-        cloudDiffusers[1].process (cloudR.data(), count, cloudCoefficient, wideVectors);
+        cloudDiffusers[0].process (cloudL.data(), count, cloudCoefficient, isa);
+        cloudDiffusers[1].process (cloudR.data(), count, cloudCoefficient, isa);
 
         for (int t = 0; t < count; ++t)
         {
@@ -234,16 +224,16 @@ void Reverb::processBlock (const float* inL, const float* inR, float* outL, floa
     }
 
     // Input diffusion, with the shimmer loop's crosswise feedback.
-    shimmerLoop.feedback (feedbackL.data(), feedbackR.data(), wideVectors);
+    shimmerLoop.feedback (feedbackL.data(), feedbackR.data(), isa);
     for (int t = 0; t < count; ++t)
     {
         diffusedL[(size_t) t] += feedbackL[(size_t) t];
         diffusedR[(size_t) t] += feedbackR[(size_t) t];
     }
-    inputDiffusers[0].process (diffusedL.data(), count, row.diffusion, wideVectors);
-    inputDiffusers[1].process (diffusedR.data(), count, row.diffusion, wideVectors);
+    inputDiffusers[0].process (diffusedL.data(), count, row.diffusion, isa);
+    inputDiffusers[1].process (diffusedR.data(), count, row.diffusion, isa);
 
-    lines.process ({ diffusedL.data(), diffusedR.data(), weight, lateL.data(), lateR.data() }, count, wideVectors);
+    lines.process ({ diffusedL.data(), diffusedR.data(), weight, lateL.data(), lateR.data() }, count, isa);
     shimmerLoop.send (lateL.data(), lateR.data());
 
     for (int t = 0; t < count; ++t)

@@ -45,7 +45,6 @@ public:
     static float erGain (int channel, int index) noexcept { return EarlyReflections::tapGain (channel, index); }
     static float lateGainFor (int mode) noexcept;
 
-    Reverb();
 
     void prepare (double sampleRate);
     void reset() noexcept;
@@ -81,9 +80,9 @@ public:
     int getShifterPosition() const noexcept { return shimmerLoop.getShifterPosition(); } // moves with each sample sent
     int getCurrentMode() const noexcept { return currentMode; }
 
-    /** Uses the 8-lane (AVX2) kernels where the processor has them; on by default. Both widths
-        give bit-identical results. */
-    void setWideVectors (bool allowed) noexcept;
+    /** Uses the widest kernels the processor runs, up to the one allowed (by default the widest
+        there are). Every width gives bit-identical results. */
+    void setInstructionSet (simd::Isa allowed) noexcept { isa = simd::widest (allowed); }
 
 private:
     static constexpr int maxBlock = LineNetwork::maxBlock;
@@ -114,7 +113,7 @@ private:
 
     static constexpr float cloudDepth = 60.0f, cloudCoefficient = 0.8f, cloudDry = 0.15f, cloudWet = 1.0f;
 
-    bool wideVectors = false;
+    simd::Isa isa = simd::widest();
 
     // Work space of one block.
     alignas (32) std::array<float, maxBlock> fadeGain {}, newWeight {};

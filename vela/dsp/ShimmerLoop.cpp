@@ -92,7 +92,7 @@ int ShimmerLoop::plan (int count) noexcept
     return planned;
 }
 
-void ShimmerLoop::feedback (float* intoLeft, float* intoRight, bool wideVectors) noexcept
+void ShimmerLoop::feedback (float* intoLeft, float* intoRight, simd::Isa isa) noexcept
 {
     const int count = planned;
 
@@ -121,8 +121,8 @@ void ShimmerLoop::feedback (float* intoLeft, float* intoRight, bool wideVectors)
         right[t] = lowPass (lp4500[1][1], yR, coefficient4500);
     }
 
-    diffusers[0].process (left, count, 0.62f, wideVectors);
-    diffusers[1].process (right, count, 0.62f, wideVectors);
+    diffusers[0].process (left, count, 0.62f, isa);
+    diffusers[1].process (right, count, 0.62f, isa);
 
     // Scaled and soft-clipped, crosswise: the left-derived value feeds the right input.
     const float gain = lateGain * feedbackScale;

@@ -44,7 +44,7 @@ public:
 
     /** The feedback into the left and the right input diffusers for each sample of the planned
         block. */
-    void feedback (float* intoLeft, float* intoRight, bool wideVectors) noexcept;
+    void feedback (float* intoLeft, float* intoRight, simd::Isa isa) noexcept;
 
     /** The planned block's late output, into the shifters. */
     void send (const float* lateL, const float* lateR) noexcept;

@@ -3,14 +3,17 @@
 namespace vela::simd
 {
 
-bool hasAvx2() noexcept
+Isa widest (Isa allowed) noexcept
 {
-   #if VELA_AVX2_PATH
+   #if VELA_X86_KERNELS
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
-   #else
-    return false;
+    if (allowed == Isa::avx512 && __builtin_cpu_supports ("avx512f"))
+        return Isa::avx512;
+    if (allowed != Isa::portable && __builtin_cpu_supports ("avx2"))
+        return Isa::avx2;
    #endif
+    (void) allowed;
+    return Isa::portable;
 }
 
 } // namespace vela::simd

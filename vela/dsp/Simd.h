@@ -2,18 +2,21 @@
 
 #include <cstring>
 
+#include <utility>
+
 // Vector helpers of the reverb core, written with the compiler's vector extensions (GCC and
-// Clang). On x86-64 the 4-lane code is the SSE2 baseline and an 8-lane copy of each kernel is
-// compiled for AVX2 and chosen at run time; elsewhere (arm64) only the 4-lane code exists.
-// Every helper is force-inlined, so it is compiled for the instruction set of the kernel that
-// uses it. Both widths do the same arithmetic in the same order on every lane, so their results
-// are bit-identical.
+// Clang). On x86-64 the 4-lane code is the SSE2 baseline, and copies of the kernels are
+// compiled for AVX2 (8 lanes) and AVX-512 (16 lanes) and chosen at run time; elsewhere (arm64)
+// only the 4-lane code exists. Every helper is force-inlined, so it is compiled for the
+// instruction set of the kernel that uses it. All widths do the same arithmetic in the same
+// order on every lane, so their results are bit-identical.
 
 #if defined (__x86_64__) && defined (__GNUC__) && ! defined (VELA_PORTABLE_SIMD)
- #define VELA_AVX2_PATH 1
+ #define VELA_X86_KERNELS 1
  #define VELA_AVX2 __attribute__ ((target ("avx2")))
+ #define VELA_AVX512 __attribute__ ((target ("avx512f")))
 #else
- #define VELA_AVX2_PATH 0
+ #define VELA_X86_KERNELS 0
 #endif
 
 #define VELA_INLINE inline __attribute__ ((always_inline))
@@ -25,13 +28,19 @@ using v4f = float __attribute__ ((vector_size (16)));
 using v4i = int __attribute__ ((vector_size (16)));
 using v8f = float __attribute__ ((vector_size (32)));
 using v8i = int __attribute__ ((vector_size (32)));
+using v16f = float __attribute__ ((vector_size (64)));
+using v16i = int __attribute__ ((vector_size (64)));
 
 template <typename V> struct Lanes;
 template <> struct Lanes<v4f> { using Int = v4i; static constexpr int width = 4; };
 template <> struct Lanes<v8f> { using Int = v8i; static constexpr int width = 8; };
+template <> struct Lanes<v16f> { using Int = v16i; static constexpr int width = 16; };
 
-/** True where the processor can run the 8-lane (AVX2) kernels. */
-bool hasAvx2() noexcept;
+/** The instruction sets the kernels come in, widest last. */
+enum class Isa { portable, avx2, avx512 };
+
+/** The widest the processor runs, at most the one allowed. */
+Isa widest (Isa allowed = Isa::avx512) noexcept;
 
 template <typename V>
 VELA_INLINE V load (const float* p) noexcept
@@ -54,10 +63,10 @@ VELA_INLINE typename Lanes<V>::Int splatInt (int x) noexcept { return typename L
 template <typename V>
 VELA_INLINE typename Lanes<V>::Int iota() noexcept
 {
-    if constexpr (Lanes<V>::width == 8)
-        return v8i { 0, 1, 2, 3, 4, 5, 6, 7 };
-    else
-        return v4i { 0, 1, 2, 3 };
+    typename Lanes<V>::Int v;
+    for (int j = 0; j < Lanes<V>::width; ++j)
+        v[j] = j;
+    return v;
 }
 
 template <typename V>
@@ -90,11 +99,46 @@ VELA_INLINE V sinOfPhase (V phase) noexcept
                 + z * (2.7527659963e-06f + z * (-2.4662593919e-08f + z * 1.3407088692e-10f))))));
 }
 
+/** One step of a transposition: rows a and b, 2^bit apart, exchange the columns whose bit
+    differs from theirs, so that afterwards that bit of the row and of the column have traded
+    places. Four of them, one per bit, transpose 16 x 16. */
+template <int bit, typename V, int... column>
+VELA_INLINE void exchangeBit (V& a, V& b, std::integer_sequence<int, column...>) noexcept
+{
+    constexpr int W = Lanes<V>::width, step = 1 << bit;
+    const V low = __builtin_shufflevector (a, b, ((column & step) == 0 ? column : W + column - step)...);
+    const V high = __builtin_shufflevector (a, b, ((column & step) == 0 ? column + step : W + column)...);
+    a = low;
+    b = high;
+}
+
 /** Transposes one square tile of W x W floats: dst[c * dstStride + r] = src[r * srcStride + c]. */
 template <typename V>
 VELA_INLINE void transposeTile (const float* src, int srcStride, float* dst, int dstStride) noexcept
 {
-    if constexpr (Lanes<V>::width == 4)
+    if constexpr (Lanes<V>::width == 16)
+    {
+        V r[16];
+        for (int i = 0; i < 16; ++i)
+            r[i] = load<V> (src + i * srcStride);
+
+        const auto columns = std::make_integer_sequence<int, 16>();
+        for (int i = 0; i < 16; ++i)
+            if ((i & 1) == 0)
+                exchangeBit<0> (r[i], r[i + 1], columns);
+        for (int i = 0; i < 16; ++i)
+            if ((i & 2) == 0)
+                exchangeBit<1> (r[i], r[i + 2], columns);
+        for (int i = 0; i < 16; ++i)
+            if ((i & 4) == 0)
+                exchangeBit<2> (r[i], r[i + 4], columns);
+        for (int i = 0; i < 8; ++i)
+            exchangeBit<3> (r[i], r[i + 8], columns);
+
+        for (int i = 0; i < 16; ++i)
+            store (dst + i * dstStride, r[i]);
+    }
+    else if constexpr (Lanes<V>::width == 4)
     {
         const V a = load<V> (src), b = load<V> (src + srcStride), c = load<V> (src + 2 * srcStride), d = load<V> (src + 3 * srcStride);
         const V t0 = __builtin_shufflevector (a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector (c, d, 0, 4, 1, 5);
