@@ -2,11 +2,11 @@
 # Renders the whole plug-in with an older revision and with this tree, and compares the two
 # scene by scene (bench/RenderCompare.cpp). Fails when any scene differs by -90 dB of its
 # signal or more.
-#   bench/compare-builds.sh [BASE-REVISION]   (default: the revision before the block-wise core)
+#   bench/compare-builds.sh [BASE-REVISION]   (default: where this branch left main)
 # Builds into build/compare; run it after scripts/build.sh has built this tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-base="${1:-0e9b01d}"
+base="${1:-$(git merge-base HEAD main)}"
 work=build/compare
 rm -rf "$work/base-src" "$work/old" "$work/new"
 mkdir -p "$work/base-src"

@@ -227,11 +227,19 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         const float inL = finiteOrSilence (inLeft[n]);
         const float inR = finiteOrSilence (inRight[n]);
 
-        // The reverb runs a piece of the block at a time, ahead of the rest of the chain.
+        // The reverb runs a piece of the block at a time, ahead of the rest of the chain, in
+        // place on the piece's input.
         const int piece = n % (int) wetLeft.size();
         if (piece == 0)
-            reverb.process (inLeft + n, inRight + n, wetLeft.data(), wetRight.data(),
-                            std::min ((int) wetLeft.size(), numSamples - n));
+        {
+            const int count = std::min ((int) wetLeft.size(), numSamples - n);
+            for (int i = 0; i < count; ++i)
+            {
+                wetLeft[(size_t) i] = finiteOrSilence (inLeft[n + i]);
+                wetRight[(size_t) i] = finiteOrSilence (inRight[n + i]);
+            }
+            reverb.process (wetLeft.data(), wetRight.data(), wetLeft.data(), wetRight.data(), count);
+        }
 
         float L = wetLeft[(size_t) piece];
         float R = wetRight[(size_t) piece];

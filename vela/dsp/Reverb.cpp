@@ -19,10 +19,10 @@ namespace
     };
 
     // Long diffusers ("Cloud" and shimmer) in ms, left then right.
-    constexpr double longMs[2][6] = { { 41, 59, 83, 113, 149, 191 }, { 43, 61, 79, 109, 157, 197 } };
+    constexpr double longMs[2][Reverb::numLongDiffusers] = { { 41, 59, 83, 113, 149, 191 }, { 43, 61, 79, 109, 157, 197 } };
 
     // Input diffusers in samples at 48 kHz, left then right.
-    constexpr int diffuserBase[2][4] = { { 142, 107, 379, 277 }, { 151, 113, 397, 283 } };
+    constexpr int diffuserBase[2][Reverb::numDiffusers] = { { 142, 107, 379, 277 }, { 151, 113, 397, 283 } };
 
     constexpr double pi = 3.14159265358979323846;
 
@@ -58,7 +58,7 @@ void Reverb::prepare (double newSampleRate)
     longBufferLength = nextPowerOfTwo ((int) (sampleRate * 0.2) + 8);
     for (size_t c = 0; c < 2; ++c)
     {
-        for (size_t k = 0; k < 6; ++k)
+        for (size_t k = 0; k < numLongDiffusers; ++k)
             longLength[c][k] = (int) (longMs[c][k] * 0.001 * sampleRate);
         cloudDiffusers[c].prepare (longBufferLength);
         cloudDiffusers[c].setDelays (longLength[c]);
@@ -115,8 +115,8 @@ void Reverb::apply (bool force) noexcept
 
         for (size_t c = 0; c < 2; ++c)
         {
-            std::array<int, 4> delays;
-            for (size_t k = 0; k < 4; ++k)
+            std::array<int, numDiffusers> delays;
+            for (size_t k = 0; k < numDiffusers; ++k)
                 delays[k] = std::clamp ((int) std::lround (diffuserBase[c][k] * (double) row.diffuserScale * rateRatio), 2, diffuserBufferLength - 3);
             inputDiffusers[c].setDelays (delays);
         }

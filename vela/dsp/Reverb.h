@@ -32,6 +32,11 @@ namespace vela
 class Reverb
 {
 public:
+    static constexpr int numLines = LineNetwork::numLines;
+    static constexpr int numTaps = EarlyReflections::numTaps; // early reflections per channel
+    static constexpr int numDiffusers = 4;                   // input all-passes per channel
+    static constexpr int numLongDiffusers = 6;               // "Cloud" and shimmer all-passes per channel
+
     /** One mode's constants: line scale, early level, early time scale, diffusion coefficient,
         diffuser scale, build (ms), modulation depth (samples at 48 kHz), high-decay base and
         tap level. */
@@ -94,15 +99,15 @@ private:
     double rateRatio = 1.0;
 
     EarlyReflections early;
-    std::array<AllPassChain<6>, 2> cloudDiffusers;
-    std::array<AllPassChain<4>, 2> inputDiffusers;
+    std::array<AllPassChain<numLongDiffusers>, 2> cloudDiffusers;
+    std::array<AllPassChain<numDiffusers>, 2> inputDiffusers;
     LineNetwork lines;
     ShimmerLoop shimmerLoop;
     ModeFade modeFade;
     LengthFade lengthFade;
 
     int diffuserBufferLength = 0, longBufferLength = 0;
-    std::array<std::array<int, 6>, 2> longLength {};
+    std::array<std::array<int, numLongDiffusers>, 2> longLength {};
 
     ModeRow row {};
     float lateGain = 0.0f, lastSizeScale = 0.0f, smoothing = 0.0f;
