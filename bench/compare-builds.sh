@@ -14,8 +14,12 @@ mkdir -p "$work/base-src"
 # The old revision's sources, with the scene renderer added to its benchmarks.
 git archive "$base" | tar -x -C "$work/base-src"
 cp bench/RenderCompare.cpp "$work/base-src/bench/"
-printf '\nadd_executable(vela_render_compare RenderCompare.cpp)\ntarget_link_libraries(vela_render_compare PRIVATE vela_processor)\n' \
-    >> "$work/base-src/bench/CMakeLists.txt"
+cat >> "$work/base-src/bench/CMakeLists.txt" <<'CMAKE'
+
+add_executable(vela_render_compare RenderCompare.cpp)
+target_link_libraries(vela_render_compare PRIVATE vela_processor)
+target_include_directories(vela_render_compare PRIVATE "${PROJECT_SOURCE_DIR}/tools/vela-render")
+CMAKE
 cmake -S "$work/base-src" -B "$work/base-build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELA_BUILD_TESTS=OFF > /dev/null
 cmake --build "$work/base-build" --parallel "$(nproc)" --target vela_render_compare
 cmake --build build --parallel "$(nproc)" --target vela_render_compare
