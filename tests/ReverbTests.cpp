@@ -247,43 +247,51 @@ TEST (Reverb, SameOutputForEveryBlockSizeAndVectorWidth)
 {
     // The block-wise core promises the same bits however a run is cut into blocks and whichever
     // vector width runs it: 4 lanes everywhere, 8 and 16 where the processor has AVX2 and
-    // AVX-512 (elsewhere those cases run the widest it has).
-    const size_t count = 40000;
-    const auto [inL, inR] = richInput (count, 48000);
-
+    // AVX-512 (elsewhere those cases run the widest it has). At 8 kHz "Room" at size 0 has lines
+    // shorter than the longest block, so there the lines' own length bounds the blocks.
     using vela::simd::Isa;
-    const auto run = [&] (Isa isa, int blockSize) {
-        const NoDenormals noDenormals;
-        vela::Reverb reverb;
-        reverb.setInstructionSet (isa);
-        Settings s { 3, 0.7f, 4.0f, 20.0f, 0.4f, 0.6f };
-        write (reverb, s);
-        reverb.prepare (48000);
-        std::vector<float> outL (count), outR (count);
+    struct Scene { double rate; Settings start; };
+    const Scene scenes[] = { { 48000, { 3, 0.7f, 4.0f, 20.0f, 0.4f, 0.6f } }, { 8000, { 0, 0.0f, 2.0f, 0.0f, 0.4f, 0.6f } } };
 
-        // The settings move at fixed samples, so every run sees them at the same time.
-        for (size_t i = 0; i < count;)
-        {
-            const size_t n = std::min ((size_t) blockSize, 2000 - i % 2000);
-            const auto step = i / 2000;
-            s.size = step == 5 ? 0.2f : s.size;
-            s.pre = step == 8 ? 90.0f : s.pre;
-            s.mode = step == 11 ? 1 : step == 15 ? 3 : s.mode;
-            write (reverb, s);
-            reverb.apply (false);
-            reverb.process (&inL[i], &inR[i], &outL[i], &outR[i], (int) std::min (n, count - i));
-            i += n;
-        }
-        return std::make_pair (outL, outR);
-    };
-
-    const auto expected = run (Isa::portable, 2000);
-    struct Case { Isa isa; int blockSize; };
-    const Case cases[] = { { Isa::portable, 1 }, { Isa::portable, 13 }, { Isa::avx2, 64 }, { Isa::avx2, 500 }, { Isa::avx512, 7 }, { Isa::avx512, 2000 } };
-    for (const auto& c : cases)
+    for (const auto& scene : scenes)
     {
-        const auto out = run (c.isa, c.blockSize);
-        EXPECT_TRUE (out == expected) << "kernels " << (int) vela::simd::widest (c.isa) << ", blocks of " << c.blockSize;
+        SCOPED_TRACE (testing::Message() << scene.rate << " Hz");
+        const size_t count = 40000;
+        const auto [inL, inR] = richInput (count, scene.rate);
+
+        const auto run = [&] (Isa isa, int blockSize) {
+            const NoDenormals noDenormals;
+            vela::Reverb reverb;
+            reverb.setInstructionSet (isa);
+            Settings s = scene.start;
+            write (reverb, s);
+            reverb.prepare (scene.rate);
+            std::vector<float> outL (count), outR (count);
+
+            // The settings move at fixed samples, so every run sees them at the same time.
+            for (size_t i = 0; i < count;)
+            {
+                const size_t n = std::min ((size_t) blockSize, 2000 - i % 2000);
+                const auto step = i / 2000;
+                s.size = step == 5 ? 0.2f : s.size;
+                s.pre = step == 8 ? 90.0f : s.pre;
+                s.mode = step == 11 ? 1 : step == 15 ? scene.start.mode : s.mode;
+                write (reverb, s);
+                reverb.apply (false);
+                reverb.process (&inL[i], &inR[i], &outL[i], &outR[i], (int) std::min (n, count - i));
+                i += n;
+            }
+            return std::make_pair (outL, outR);
+        };
+
+        const auto expected = run (Isa::portable, 1);
+        struct Case { Isa isa; int blockSize; };
+        const Case cases[] = { { Isa::portable, 13 }, { Isa::portable, 2000 }, { Isa::avx2, 64 }, { Isa::avx2, 500 }, { Isa::avx512, 7 }, { Isa::avx512, 2000 } };
+        for (const auto& c : cases)
+        {
+            const auto out = run (c.isa, c.blockSize);
+            EXPECT_TRUE (out == expected) << "kernels " << (int) vela::simd::widest (c.isa) << ", blocks of " << c.blockSize;
+        }
     }
 }
 
