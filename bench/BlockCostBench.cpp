@@ -1,9 +1,11 @@
 // The costliest block: the whole processor at blocks of 64, timed block by block while the mode
 // changes every 0.3 s, at 48 and 192 kHz, shimmer off and at 50 %.
-//   vela_block_bench [mode-changes]
-// Prints a Markdown table in microseconds: the median block; the block that holds the mode
-// switch (the middle of the fade, where the old tail is cleared), as the median and the maximum
-// over all changes; and the costliest block overall.
+//   vela_block_bench [mode-changes] [repetitions]
+// The same run is repeated (5 times by default) and each block counts with its fastest time, so
+// that another process taking the processor now and then does not pass for a costly block.
+// Prints a Markdown table in microseconds: the median block; the block that holds the mode switch
+// (the middle of the fade, where the old tail is cleared), as the median and the maximum over all
+// changes; and the costliest block overall.
 #include "plugin/Processor.h"
 #include "tests/TestSignals.h"
 
@@ -17,7 +19,7 @@ constexpr int blockSize = 64;
 
 struct Figures
 {
-    double medianUs = 0, modeChangeMedianUs = 0, modeChangeMaxUs = 0, maxUs = 0;
+    double medianUs = 0, switchMedianUs = 0, switchMaxUs = 0, maxUs = 0;
 };
 
 double median (std::vector<double> v)
@@ -32,7 +34,8 @@ void set (ReverbProcessor& processor, const char* id, float value)
     p->setValueNotifyingHost (p->convertTo0to1 (value));
 }
 
-Figures measure (double sampleRate, float shimmerPercent, int modeChanges)
+// One run: the time of every block after the warm-up, in order.
+std::vector<double> run (double sampleRate, float shimmerPercent, int modeChanges)
 {
     ReverbProcessor processor;
     set (processor, "shimmer", shimmerPercent);
@@ -41,7 +44,7 @@ Figures measure (double sampleRate, float shimmerPercent, int modeChanges)
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     const auto left = testsignals::noise (blockSize, 7), right = testsignals::noise (blockSize, 8);
-    const auto run = [&] {
+    const auto block = [&] {
         buffer.copyFrom (0, 0, left.data(), blockSize);
         buffer.copyFrom (1, 0, right.data(), blockSize);
         const auto start = std::chrono::steady_clock::now();
@@ -51,28 +54,41 @@ Figures measure (double sampleRate, float shimmerPercent, int modeChanges)
 
     // Past the shifters' first frames before timing.
     for (int b = 0; b < (int) (sampleRate / blockSize); ++b)
-        run();
+        block();
 
-    // The new mode is read at the first block; the switch happens 20 ms later, in this block.
     const int blocksPerChange = (int) (0.3 * sampleRate / blockSize);
-    const int switchBlock = ((int) (0.02 * sampleRate) - 1) / blockSize;
-    std::vector<double> all, switches;
-
+    std::vector<double> times;
     for (int change = 0; change < modeChanges; ++change)
     {
         set (processor, "mode", (float) ((change + 3) % 5));
-
         for (int b = 0; b < blocksPerChange; ++b)
-        {
-            const double us = run();
-            all.push_back (us);
-            if (b == switchBlock)
-                switches.push_back (us);
-        }
+            times.push_back (block());
+    }
+    return times;
+}
+
+Figures measure (double sampleRate, float shimmerPercent, int modeChanges, int repetitions)
+{
+    std::vector<double> fastest;
+    for (int r = 0; r < repetitions; ++r)
+    {
+        const auto times = run (sampleRate, shimmerPercent, modeChanges);
+        if (fastest.empty())
+            fastest = times;
+        for (size_t i = 0; i < times.size(); ++i)
+            fastest[i] = std::min (fastest[i], times[i]);
     }
 
-    return { median (all), median (switches), *std::max_element (switches.begin(), switches.end()),
-             *std::max_element (all.begin(), all.end()) };
+    // The new mode is read at a change's first block; the switch happens 20 ms later, in this
+    // block.
+    const auto blocksPerChange = fastest.size() / (size_t) modeChanges;
+    const auto switchBlock = (size_t) ((int) (0.02 * sampleRate) - 1) / blockSize;
+    std::vector<double> switches;
+    for (size_t change = 0; change < (size_t) modeChanges; ++change)
+        switches.push_back (fastest[change * blocksPerChange + switchBlock]);
+
+    return { median (fastest), median (switches), *std::max_element (switches.begin(), switches.end()),
+             *std::max_element (fastest.begin(), fastest.end()) };
 }
 } // namespace
 
@@ -80,18 +96,19 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const int modeChanges = argc > 1 ? std::max (5, std::atoi (argv[1])) : 40;
+    const int repetitions = argc > 2 ? std::max (1, std::atoi (argv[2])) : 5;
 
-    std::cout << "| Rate | Shimmer | median block µs | mode-change block µs (median of " << modeChanges
-              << ") | mode-change block µs (max) | max / median | costliest block µs |\n"
+    std::cout << "| Rate | Shimmer | median block µs | mode-switch block µs (median of " << modeChanges
+              << ") | mode-switch block µs (max) | max / median | costliest block µs |\n"
               << "|---|---|---|---|---|---|---|\n";
 
     for (const double rate : { 48000.0, 192000.0 })
         for (const float shimmer : { 0.0f, 50.0f })
         {
-            const auto f = measure (rate, shimmer, modeChanges);
+            const auto f = measure (rate, shimmer, modeChanges, repetitions);
             std::cout << "| " << rate / 1000.0 << " kHz | " << shimmer << " % | " << juce::String (f.medianUs, 2) << " | "
-                      << juce::String (f.modeChangeMedianUs, 2) << " | " << juce::String (f.modeChangeMaxUs, 2) << " | "
-                      << juce::String (f.modeChangeMaxUs / f.medianUs, 1) << " | " << juce::String (f.maxUs, 2) << " |\n";
+                      << juce::String (f.switchMedianUs, 2) << " | " << juce::String (f.switchMaxUs, 2) << " | "
+                      << juce::String (f.switchMaxUs / f.medianUs, 1) << " | " << juce::String (f.maxUs, 2) << " |\n";
         }
 
     return 0;

@@ -89,3 +89,36 @@ TEST (OctaveUp, MatchesTheComplexTransformTranscription)
         EXPECT_LT (worst, 1e-5 * peak) << rate;
     }
 }
+
+TEST (OctaveUp, ResetGivesAFreshShifter)
+{
+    // After a reset the shifter behaves as a newly prepared one, to the bit, whether it is fed
+    // sample by sample or in blocks: nothing of what came before is heard, and the frames start
+    // over. (The FIFOs are cleared a few slots per sample, so this holds only if they are clear
+    // by the first frame.)
+    for (const double rate : { 48000.0, 192000.0 })
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        vela::OctaveUp used, fresh;
+        used.prepare (rate);
+        fresh.prepare (rate);
+        const int N = used.getFrameLength();
+
+        for (const float x : noise ((size_t) (3 * N + 123), 21, 0.9f))
+            used.process (x);
+        used.reset();
+
+        const auto in = noise ((size_t) (3 * N), 22);
+        std::vector<float> a (in.size()), b (in.size());
+        for (size_t i = 0; i < in.size();)
+        {
+            const auto n = (size_t) std::min ({ 1 + (int) (i % 97), (int) (in.size() - i), used.samplesToFrame() });
+            used.pull (&a[i], (int) n);
+            used.push (&in[i], (int) n);
+            for (size_t j = 0; j < n; ++j)
+                b[i + j] = fresh.process (in[i + j]);
+            i += n;
+        }
+        EXPECT_TRUE (a == b);
+    }
+}

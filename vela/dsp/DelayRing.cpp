@@ -15,6 +15,8 @@ void DelayRing::prepare (int minimumLength, int headroom)
     mask = length - 1;
     headroomSamples = headroom;
     buffer.assign ((size_t) (length + headroom), 0.0f);
+    silence.assign ((size_t) headroom, 0.0f);
+    writePos = 0;
     reset();
 }
 
@@ -22,8 +24,11 @@ const float* DelayRing::windowAcrossReset (int distance, int count, float* scrat
 {
     assert (count <= distance && count <= headroomSamples && distance <= length());
 
-    const int start = (writePos - distance) & mask;
     const int stale = std::min (distance - written, count);
+    if (stale == count)
+        return silence.data();
+
+    const int start = (writePos - distance) & mask;
     std::fill_n (scratch, stale, 0.0f);
     std::copy_n (buffer.data() + ((start + stale) & mask), count - stale, scratch + stale);
     return scratch;

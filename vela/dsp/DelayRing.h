@@ -14,18 +14,17 @@ namespace vela
     one run of memory, whatever its position.
 
     reset() costs nothing: the ring counts the samples written since, and reads anything older as
-    zero (a window that reaches back that far is copied, zeros first, into a scratch buffer). */
+    zero (a window that reaches back that far is copied, zeros first, into a scratch buffer, or
+    is all zeros). */
 class DelayRing
 {
 public:
     /** Allocates at least minimumLength samples, rounded up to a power of two. */
     void prepare (int minimumLength, int headroom);
 
-    void reset() noexcept
-    {
-        writePos = 0;
-        written = 0;
-    }
+    /** Forgets everything written so far. The write position stays where it is: where it points
+        makes no difference to what is read, and the memory there is the warmest in the caches. */
+    void reset() noexcept { written = 0; }
 
     int length() const noexcept { return mask + 1; }
 
@@ -75,6 +74,7 @@ private:
     }
 
     std::vector<float> buffer;
+    std::vector<float> silence; // what a window reaching back wholly past a reset shows
     int mask = 0, headroomSamples = 0;
     int writePos = 0;
     int written = 0; // since the last reset, at most the length

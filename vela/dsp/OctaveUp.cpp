@@ -87,14 +87,23 @@ void OctaveUp::prepare (double sampleRate)
 
 void OctaveUp::reset() noexcept
 {
-    std::fill_n (inputFifo.get(), N, 0.0f);
-    std::fill_n (outputFifo.get(), N, 0.0f);
+    // The FIFOs are cleared as the position moves on, four slots ahead per sample, so that the
+    // whole of them is clear by the first frame: a reset costs no more than any other sample.
     position = 0;
     hopCounter = 0;
+    cleared = 0;
 }
 
 void OctaveUp::pull (float* out, int count) noexcept
 {
+    if (cleared < N)
+    {
+        const int upTo = std::min (N, std::max (cleared, position + count) + 4 * count);
+        std::fill (inputFifo.get() + cleared, inputFifo.get() + upTo, 0.0f);
+        std::fill (outputFifo.get() + cleared, outputFifo.get() + upTo, 0.0f);
+        cleared = upTo;
+    }
+
     const int first = std::min (count, N - position);
     std::copy_n (outputFifo.get() + position, first, out);
     std::copy_n (outputFifo.get(), count - first, out + first);

@@ -30,7 +30,8 @@ public:
     /** Chooses the frame length for the rate, plans both transforms and clears the FIFOs. */
     void prepare (double sampleRate);
 
-    /** Clears both FIFOs, the position and the hop counter. */
+    /** Clears both FIFOs (a few slots with every sample, all of them before the first frame),
+        the position and the hop counter. */
     void reset() noexcept;
 
     /** One sample in, one sample out; runs a frame every hop. */
@@ -70,6 +71,7 @@ private:
     int hop = 1024;
     int position = 0;
     int hopCounter = 0;
+    int cleared = 0; // FIFO slots from 0 on cleared since the last reset (N: all)
     float gain = 0.5f;
 
     fftwf_plan forward = nullptr; // real 2N-point analysis
