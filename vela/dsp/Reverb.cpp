@@ -99,7 +99,14 @@ void Reverb::apply (bool force) noexcept
         modeFade.start ((int) (0.02 * sampleRate));
     }
 
-    const float sizeScale = 0.6f * std::pow (2.6666665f, std::clamp (size, 0.0f, 1.0f));
+    // The transcendental parts only when what they depend on has moved: at small blocks these
+    // calls are a good part of the cost.
+    if (force || size != sizeSetting)
+    {
+        sizeSetting = size;
+        sizeScale = 0.6f * std::pow (2.6666665f, std::clamp (size, 0.0f, 1.0f));
+    }
+
     bool lengthsChanged = false;
 
     if (force || (std::abs (sizeScale - lastSizeScale) > 0.0001f && ! lengthFade.running()))
@@ -125,31 +132,33 @@ void Reverb::apply (bool force) noexcept
         lengthsChanged = true;
     }
 
-    // Everything below follows the settings on every block; the costly parts only when what
-    // they depend on has moved.
-    const float T = std::clamp (decay, 0.1f, 30.0f);
-    const float d = std::clamp (damp, 0.0f, 1.0f);
-    const float Th = T * std::pow (row.highDecayBase * 0.22f, d);
+    // Everything below follows the settings on every block.
+    const bool decayMoved = force || lengthsChanged || decay != decaySetting || damp != dampSetting;
+    const bool dampMoved = force || damp != dampSetting;
 
-    if (force || lengthsChanged || T != gainsDecay || Th != gainsHighDecay)
+    if (decayMoved)
     {
+        const float T = std::clamp (decay, 0.1f, 30.0f);
+        const float d = std::clamp (damp, 0.0f, 1.0f);
+        const float Th = T * std::pow (row.highDecayBase * 0.22f, d);
         lines.setDecay (T, Th, lengthFade.running());
         lateGain = lateGainFor (currentMode) / std::pow (T / 1.8f, 0.25f);
         shimmerLoop.setFeedbackGain (lateGain, std::min (1.0f, std::pow (2.8f / T, 0.25f)));
-        gainsDecay = T;
-        gainsHighDecay = Th;
     }
 
-    if (force || d != gainsDamp)
+    if (dampMoved)
     {
+        const double d = std::clamp (damp, 0.0f, 1.0f);
         lines.setDamping ((float) (1.0 - std::exp (-2.0 * pi * 12000.0 * std::pow (2.0, -3.0 * d) / sampleRate)));
-        gainsDamp = d;
     }
 
-    if (force || shimmer != gainsShimmer)
+    decaySetting = decay;
+    dampSetting = damp;
+
+    if (force || shimmer != shimmerSetting)
     {
         shimmerLoop.setLevel (shimmer > 0.0f ? std::pow (shimmer, 0.6f) : 0.0f, smoothing);
-        gainsShimmer = shimmer;
+        shimmerSetting = shimmer;
     }
 
     if (force)

@@ -110,11 +110,11 @@ private:
     std::array<std::array<int, numLongDiffusers>, 2> longLength {};
 
     ModeRow row {};
-    float lateGain = 0.0f, lastSizeScale = 0.0f, smoothing = 0.0f;
+    float lateGain = 0.0f, sizeScale = 0.0f, lastSizeScale = 0.0f, smoothing = 0.0f;
     int currentMode = -1, pendingMode = 0;
 
-    // The settings the derived gains were last computed for.
-    float gainsDecay = -1.0f, gainsHighDecay = -1.0f, gainsDamp = -1.0f, gainsShimmer = -1.0f;
+    // The settings the derived values were last computed for.
+    float sizeSetting = -1.0f, decaySetting = -1.0f, dampSetting = -1.0f, shimmerSetting = -1.0f;
 
     static constexpr float cloudDepth = 60.0f, cloudCoefficient = 0.8f, cloudDry = 0.15f, cloudWet = 1.0f;
 
