@@ -71,8 +71,6 @@ public:
 
 private:
     template <typename V> void run (const Block& block, int count) noexcept;
-    template <typename V> void readLine (int line, int delay, const float* offsets, float offsetMin, float offsetMax,
-                                         int padded, float* y) const noexcept;
     void processPortable (const Block& block, int count) noexcept;
    #if VELA_X86_KERNELS
     void processAvx2 (const Block& block, int count) noexcept;
