@@ -5,6 +5,8 @@
 // fastest of the interleaved rounds, as other processes only ever add time),
 // the ratio to Calf Reverb at the same block size, and Vela's cost at block 32 against block 512;
 // then resident memory per instance.
+#include "tests/TestSignals.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <random>
 
 namespace
 {
@@ -149,12 +150,10 @@ int main (int argc, char** argv)
 
     Host host (argv[1]);
 
-    std::mt19937 rng (1);
-    std::uniform_real_distribution<float> noise (-0.7f, 0.7f);
-    juce::AudioBuffer<float> input (2, (int) (seconds * rate));
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            input.setSample (ch, i, noise (rng));
+    const int length = (int) (seconds * rate);
+    juce::AudioBuffer<float> input (2, length);
+    input.copyFrom (0, 0, testsignals::noise ((size_t) length, 1, 0.7f).data(), length);
+    input.copyFrom (1, 0, testsignals::noise ((size_t) length, 2, 0.7f).data(), length);
 
     const int blockSizes[2] = { 32, 512 };
     std::map<int, std::vector<double>> results[2];

@@ -1,6 +1,6 @@
 #include "vela/dsp/OctaveUp.h"
 
-#include "ReverbReference.h"
+#include "OctaveUpReference.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>

@@ -50,7 +50,6 @@ public:
     static float erGain (int channel, int index) noexcept { return EarlyReflections::tapGain (channel, index); }
     static float lateGainFor (int mode) noexcept;
 
-
     void prepare (double sampleRate);
     void reset() noexcept;
     void apply (bool force) noexcept;
