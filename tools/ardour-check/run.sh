@@ -20,7 +20,8 @@ export JACK_DEFAULT_SERVER="vela-ardour-check-$$"
 export LV2_PATH="$artefacts/LV2"
 export VST3_PATH="$HOME/.vst3"
 mkdir -p "$VST3_PATH"
-cp -r "$artefacts/VST3/Vela Reverb.vst3" "$VST3_PATH/"
+# Keep the build's times: Ardour takes a scan cache no newer than the module as out of date.
+cp -a "$artefacts/VST3/Vela Reverb.vst3" "$VST3_PATH/"
 
 jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
 jackd_pid=$!
