@@ -1,15 +1,15 @@
 # JUCE's modules compiled once into a static library. The plug-in, the tools, the tests and the
 # benchmarks link these targets instead of the juce:: module targets, so the framework is built a
-# single time per configuration. vela_juce_host is the same with VST3 and LV2 hosting, for the
-# programs that load the built plug-ins as a host does (it never links with vela_juce).
+# single time per configuration. vela_juce_host holds the modules a host needs, with VST3 and LV2
+# hosting, for the programs that load the built plug-ins as a host does (it never links with
+# vela_juce).
 
-function(vela_add_juce_library name)
+function(vela_add_juce_library name modules)
     add_library(${name} STATIC)
 
     target_link_libraries(${name}
         PRIVATE
-            juce::juce_audio_utils
-            juce::juce_dsp
+            ${modules}
         PUBLIC
             juce::juce_recommended_config_flags
             juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
@@ -35,8 +35,10 @@ function(vela_add_juce_library name)
     set_target_properties(${name} PROPERTIES COMPILE_OPTIONS "-w")
 endfunction()
 
-vela_add_juce_library(vela_juce)
-vela_add_juce_library(vela_juce_host JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+vela_add_juce_library(vela_juce "juce::juce_audio_utils;juce::juce_dsp")
+# The hosting programs only load plug-ins, open their editors and read audio files.
+vela_add_juce_library(vela_juce_host "juce::juce_audio_processors;juce::juce_audio_formats"
+                      JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
 # Only the tests and benchmarks host plug-ins: build it when one of them needs it.
 set_target_properties(vela_juce_host PROPERTIES EXCLUDE_FROM_ALL TRUE)
 

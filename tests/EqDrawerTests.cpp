@@ -3,6 +3,7 @@
 #include "vela/ui/EqDrawer.h"
 
 #include "ParameterAccess.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,7 @@ TEST (EqDrawer, OpensAndClosesFromTheSavedFlag)
     EXPECT_EQ (d.getToggle().getBounds(), juce::Rectangle<int> (60, f.panel->getHeight() - 26, 70, 20));
 
     d.getToggle().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_TRUE (f.processor.eqOpen.load());
+    ASSERT_TRUE (dispatchUntil ([&] { return f.processor.eqOpen.load(); }));
     EXPECT_EQ (d.getHeight(), f.panel->getHeight() + 250);
     EXPECT_EQ (d.getToggle().getButtonText(), openText);
     EXPECT_TRUE (d.getGraph().isVisible());
@@ -58,7 +58,7 @@ TEST (EqDrawer, ClosingTheDrawerAndClosingTheEditorClearTheSolo)
     ASSERT_TRUE (f.drawer->getGraph().isVisible());
     f.processor.eq.solo = 2;
     f.drawer->getToggle().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (dispatchUntil ([&] { return ! f.drawer->getGraph().isVisible(); }));
     EXPECT_EQ (f.processor.eq.solo.load(), -1);
 
     f.processor.eq.solo = 3;

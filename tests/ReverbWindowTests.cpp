@@ -198,8 +198,7 @@ TEST (ScaledEditor, FollowsTheDrawerAtTheCurrentScale)
     EXPECT_EQ (e.scaled.getHeight(), 326 + 26); // 434 x 0.75 = 325.5, rounded
 
     e.window.getToggle().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    ASSERT_TRUE (e.processor.eqOpen.load());
+    ASSERT_TRUE (dispatchUntil ([&] { return e.processor.eqOpen.load(); }));
     EXPECT_EQ (e.scaled.getHeight(), 513 + 26); // (434 + 250) x 0.75; the strip stays 26 px
     EXPECT_EQ (e.scaled.getWidth(), juce::roundToInt (1022.0f * 0.75f));
     EXPECT_EQ (e.window.getPosition(), juce::Point<int> (0, 0));

@@ -1,8 +1,11 @@
 #pragma once
 
-// Synthesised mouse events, gesture counting and offscreen rendering for the editor tests.
+// Synthesised mouse events, gesture counting, offscreen rendering and message-loop polling for the
+// editor tests.
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
 
 inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at,
                                  juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
@@ -14,6 +17,16 @@ inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at,
 inline juce::MouseEvent pressAt (juce::Component& c, juce::Point<int> p) { return mouseAt (c, p.toFloat()); }
 
 inline juce::Image render (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f); }
+
+/** Turns the message loop until `done` holds or 10 s have passed, and returns `done()`: for work
+    the framework posts to the loop, such as a button's click, on a machine of any speed. */
+inline bool dispatchUntil (const std::function<bool()>& done)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (! done() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    return done();
+}
 
 /** Counts the change gestures a processor's parameters report to the host. */
 struct GestureCounter : juce::AudioProcessorListener

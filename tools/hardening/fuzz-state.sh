@@ -5,14 +5,16 @@
 #   RUNS=10000000 tools/hardening/fuzz-state.sh  stops after that many executions instead
 #   JOBS=2 ...                                    that many fuzzing processes on one corpus
 # The stack is limited to 1 MB, as on a host's audio or message thread, so that unbounded
-# recursion shows up as a crash. A crash leaves its input in build-asan/fuzz-crashes/.
+# recursion shows up as a crash. A crash leaves its input in build-fuzz/fuzz-crashes/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/hardening/sanitizer-build.sh
 
 seconds="${1:-600}"
-build=build-asan
-sanitizer_build "$build" "$asan_flags" vela-state-fuzz
+# A build of its own, in which the framework's modules that the fuzzer never runs (GUI, devices,
+# file formats) are compiled quickly and without checks.
+build=build-fuzz
+sanitizer_build "$build" "$asan_flags" -DVELA_FUZZ_ONLY=ON vela-state-fuzz
 
 corpus="$build/state-corpus"
 mkdir -p "$corpus" "$build/fuzz-crashes"
