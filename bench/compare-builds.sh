@@ -17,10 +17,10 @@ work=build/compare
 rm -rf "$work/base-src" "$work/old" "$work/new"
 mkdir -p "$work/base-src"
 
-# The old revision's sources, with these two programs added to its benchmarks.
+# The old revision's sources, with these two programs (added to its benchmarks if it lacks them).
 git archive "$base" | tar -x -C "$work/base-src"
 cp bench/RenderCompare.cpp bench/BlockCostBench.cpp "$work/base-src/bench/"
-cat >> "$work/base-src/bench/CMakeLists.txt" <<'CMAKE'
+grep -q vela_render_compare "$work/base-src/bench/CMakeLists.txt" || cat >> "$work/base-src/bench/CMakeLists.txt" <<'CMAKE'
 
 foreach(program vela_render_compare vela_block_bench)
     add_executable(${program} $<IF:$<STREQUAL:${program},vela_render_compare>,RenderCompare.cpp,BlockCostBench.cpp>)

@@ -19,3 +19,11 @@ cmake -S . -B build-portable -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELA_BUILD_TE
 cmake --build build-portable --parallel "$(nproc)" --target vela_reverb_tests
 build-portable/tests/vela_reverb_tests
 bash scripts/check-arm64.sh
+
+# The kernels built by Clang with UndefinedBehaviorSanitizer, which inlines less than a release
+# build: the reverb's output must not depend on what the optimiser chooses to inline.
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-ubsan-core -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS="-fsanitize=undefined -fno-sanitize-recover=all" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" \
+    -DVELA_BUILD_TESTS=ON -DVELA_BUILD_BENCH=OFF > /dev/null
+cmake --build build-ubsan-core --parallel "$(nproc)" --target vela_reverb_tests
+build-ubsan-core/tests/vela_reverb_tests --gtest_filter='Reverb.MatchesTheScalarFormulas:Reverb.SameOutputForEveryBlockSizeAndVectorWidth'

@@ -127,7 +127,9 @@ TEST (Reverb, SameOutputForEveryBlockSizeAndVectorWidth)
     {
         SCOPED_TRACE (testing::Message() << scene.rate << " Hz");
         const size_t count = 40000;
-        const auto [inL, inR] = richInput (count, scene.rate);
+        const auto input = richInput (count, scene.rate);
+        const auto& inL = input.first;
+        const auto& inR = input.second;
 
         const auto run = [&] (Isa isa, int blockSize) {
             const NoDenormals noDenormals;

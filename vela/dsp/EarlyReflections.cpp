@@ -130,7 +130,7 @@ VELA_INLINE void EarlyReflections::run (const Block& b, int count) noexcept
                 else
                 {
                     const V weight = load<V> (w + t);
-                    const auto blended = [&] (size_t k) { return load<V> (x[k] + t) * weight + load<V> (old[k] + t) * (1.0f - weight); };
+                    const auto blended = [&] (size_t k) VELA_INLINE_LAMBDA { return load<V> (x[k] + t) * weight + load<V> (old[k] + t) * (1.0f - weight); };
                     V sum {};
                     for (size_t k = 0; k < numTaps && b.withEarly; ++k)
                         sum += g[k] * blended (k);

@@ -39,7 +39,7 @@ VELA_INLINE void readInterpolated (const DelayRing& ring, int delay, const float
     const int kMin = (int) (offsetMin + lengthSamples), kMax = (int) (offsetMax + lengthSamples);
     const float* const first = memory + ((start - kMax - 2) & mask);
 
-    const auto interpolate = [&] (int t0, V f, V x2, V x1, V x0, V xm1) {
+    const auto interpolate = [&] (int t0, V f, V x2, V x1, V x0, V xm1) VELA_INLINE_LAMBDA {
         // Four-point cubic Hermite interpolation.
         const V c1 = 0.5f * (x1 - xm1);
         const V c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;

@@ -148,7 +148,7 @@ VELA_INLINE void LineNetwork::run (const Block& b, int count) noexcept
 
         // Each line's lowest and highest offset in the block, lane by lane.
         V low[groups], high[groups];
-        const auto step = [&] (int t, int g) {
+        const auto step = [&] (int t, int g) VELA_INLINE_LAMBDA {
             V p = phase[g] + increment[g];
             p = p > twoPi ? p - twoPi : p;
             phase[g] = p;
@@ -219,8 +219,8 @@ VELA_INLINE void LineNetwork::run (const Block& b, int count) noexcept
     // pairwise, ((0 + 4) + (1 + 5)) + ((2 + 6) + (3 + 7)).
     for (int t0 = 0; t0 < padded; t0 += W)
     {
-        const auto sum = [&] (const float* sign) {
-            const auto pair = [&] (int j) {
+        const auto sum = [&] (const float* sign) VELA_INLINE_LAMBDA {
+            const auto pair = [&] (int j) VELA_INLINE_LAMBDA {
                 const V a = load<V> (&outputByLine[(size_t) (j * maxBlock + t0)]);
                 const V c = load<V> (&outputByLine[(size_t) ((j + 8) * maxBlock + t0)]);
                 return (V {} + a * sign[j]) + c * sign[j + 8];
@@ -355,7 +355,7 @@ VELA_INLINE void LineNetwork::addTaps (const Block& b, int count) noexcept
     for (int t = 0; t < padded; t += W)
     {
         const V fade = w == nullptr ? V {} : load<V> (w + t);
-        const auto tapAt = [&] (size_t i) {
+        const auto tapAt = [&] (size_t i) VELA_INLINE_LAMBDA {
             return w == nullptr ? load<V> (now[i] + t) : load<V> (now[i] + t) * fade + load<V> (before[i] + t) * (1.0f - fade);
         };
 

@@ -21,6 +21,11 @@
 
 #define VELA_INLINE inline __attribute__ ((always_inline))
 
+// The same for a lambda inside a kernel: a lambda is a function of its own, compiled for the
+// baseline instruction set, so wider vectors passed to or from it arrive intact only when it is
+// inlined, which an optimiser may otherwise decline (sanitizer and debug builds do).
+#define VELA_INLINE_LAMBDA __attribute__ ((always_inline))
+
 namespace vela::simd
 {
 
