@@ -224,23 +224,22 @@ void ReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     for (int n = 0; n < numSamples; ++n)
     {
-        const float inL = finiteOrSilence (inLeft[n]);
-        const float inR = finiteOrSilence (inRight[n]);
-
-        // The reverb runs a piece of the block at a time, ahead of the rest of the chain, in
-        // place on the piece's input.
-        const int piece = n % (int) wetLeft.size();
+        // The input is read once a piece of the block at a time, as silence where it is not
+        // finite, and the reverb runs on that piece ahead of the rest of the chain.
+        const int piece = n % (int) dryLeft.size();
         if (piece == 0)
         {
-            const int count = std::min ((int) wetLeft.size(), numSamples - n);
+            const int count = std::min ((int) dryLeft.size(), numSamples - n);
             for (int i = 0; i < count; ++i)
             {
-                wetLeft[(size_t) i] = finiteOrSilence (inLeft[n + i]);
-                wetRight[(size_t) i] = finiteOrSilence (inRight[n + i]);
+                dryLeft[(size_t) i] = finiteOrSilence (inLeft[n + i]);
+                dryRight[(size_t) i] = finiteOrSilence (inRight[n + i]);
             }
-            reverb.process (wetLeft.data(), wetRight.data(), wetLeft.data(), wetRight.data(), count);
+            reverb.process (dryLeft.data(), dryRight.data(), wetLeft.data(), wetRight.data(), count);
         }
 
+        const float inL = dryLeft[(size_t) piece];
+        const float inR = dryRight[(size_t) piece];
         float L = wetLeft[(size_t) piece];
         float R = wetRight[(size_t) piece];
 

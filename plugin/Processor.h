@@ -99,7 +99,8 @@ private:
     double currentSampleRate = 48000.0;
 
     vela::Reverb reverb;
-    std::array<float, 256> wetLeft {}, wetRight {}; // the reverb's output for a piece of the block
+    std::array<float, 256> dryLeft {}, dryRight {}; // a piece of the block's input, finite
+    std::array<float, 256> wetLeft {}, wetRight {}; // the reverb's output for that piece
 
     // Block-processing state
     vela::CutFilters cutFilters;
