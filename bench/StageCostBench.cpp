@@ -7,8 +7,9 @@
 //   width    the width's smoothing and mid/side
 //   ducker   the ducker's envelope and gain
 //   mix      the equal-power mix's smoothing and gains
-//   duckMixOutput  the ducker, the mix, then the output, the wet level and the meters: the
-//            block's second pass over a piece (less ducker and mix: the output loop's own cost)
+//   shape    the block's first pass after the reverb: the pipeline with the ducker's, the mix's and
+//            the width's recursions riding along, then the width's mid/side
+//   output   the block's last pass: the output, the wet level and the meters
 //   scope    the analysis feed
 //   fft      the shimmer's two shifters' transforms (a frame of each per hop)
 //   block    the whole processBlock, for the sum
@@ -41,18 +42,22 @@ struct ReverbProcessorStages
 
     void width()
     {
-        p.width.next (p.ramp.data(), piece);
+        p.width.next (p.widths.data(), piece);
         for (size_t k = 0; k < (size_t) piece; ++k)
         {
             const float mid = (p.wetLeft[k] + p.wetRight[k]) * 0.5f;
-            const float side = (p.wetLeft[k] - p.wetRight[k]) * 0.5f * p.ramp[k];
+            const float side = (p.wetLeft[k] - p.wetRight[k]) * 0.5f * p.widths[k];
             p.wetLeft[k] = mid + side;
             p.wetRight[k] = mid - side;
         }
     }
 
-    void ducker() { p.ducker.process (p.ramp.data(), p.duckGains.data(), piece); }
+    void ducker() { p.ducker.process (p.keys.data(), p.duckGains.data(), piece); }
     void mix() { p.mix.next (p.mixGains.data(), piece); }
+
+    // The block's first pass over a piece after the reverb: the pipeline with the ducker's, the
+    // mix's and the width's recursions riding along, and the width's mid/side.
+    void shapePiece() { p.shapeWetPiece (piece); }
 
     void mixPiece (float* left, float* right)
     {
@@ -75,7 +80,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int piece = ReverbProcessorStages::piece;
 
-enum Stage { core, cuts, eq, width, ducker, mix, duckMixOutput, scope, fft, block };
+enum Stage { core, cuts, eq, width, ducker, mix, shape, output, scope, fft, block };
 
 void configure (ReverbProcessor& processor, bool heavy)
 {
@@ -141,7 +146,8 @@ void stageCost (benchmark::State& state)
             case width: stages.copyWet (wetLeft, wetRight); stages.width(); break;
             case ducker: stages.ducker(); break;
             case mix: stages.mix(); break;
-            case duckMixOutput: stages.copyWet (wetLeft, wetRight); stages.mixPiece (outLeft.data(), outRight.data()); break;
+            case shape: stages.copyWet (wetLeft, wetRight); stages.shapePiece(); break;
+            case output: stages.copyWet (wetLeft, wetRight); stages.mixPiece (outLeft.data(), outRight.data()); break;
             case scope: stages.scope(); break;
             case fft:
                 for (auto& s : shifters)
@@ -163,7 +169,7 @@ void stageCost (benchmark::State& state)
 double fastest (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
 } // namespace
 
-BENCHMARK (stageCost)->ArgsProduct ({ { core, cuts, eq, width, ducker, mix, duckMixOutput, scope, fft, block }, { 0, 1 } })
+BENCHMARK (stageCost)->ArgsProduct ({ { core, cuts, eq, width, ducker, mix, shape, output, scope, fft, block }, { 0, 1 } })
     ->Unit (benchmark::kNanosecond)->ComputeStatistics ("min", fastest);
 
 BENCHMARK_MAIN();

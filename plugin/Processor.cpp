@@ -189,14 +189,32 @@ void ReverbProcessor::readInputPiece (const float* left, const float* right, int
 
 void ReverbProcessor::shapeWetPiece (int count) noexcept
 {
-    // The cut filters' and the EQ bands' sections as one skewed pipeline, unless a design change
-    // or the EQ's bypass cross-fades: then sample by sample, both channels together.
+    // The ducker's key: the louder of the dry input's channels.
+    for (int i = 0; i < count; ++i)
+        keys[(size_t) i] = std::max (std::abs (dryLeft[(size_t) i]), std::abs (dryRight[(size_t) i]));
+
+    // Every recursion of the piece in one pass: the cut filters' and the EQ bands' sections, the
+    // ducker, the mix's and the width's smoothing each wait on their own last value and never on
+    // one another, so in one pass their waits overlap. (The states in locals, so that they stay
+    // in registers.)
+    vela::Ducker duck = ducker;
+    vela::EqualPowerMix gains = mix;
+    vela::OnePoleSmoother widthNow = width;
+    const auto ramps = [&] (int i) VELA_INLINE_LAMBDA {
+        const auto k = (size_t) i;
+        duckGains[k] = duck.process (keys[k]);
+        mixGains[k] = gains.next();
+        widths[k] = widthNow.next();
+    };
+
+    // The sections as one skewed pipeline, unless a design change or the EQ's bypass cross-fades:
+    // then sample by sample, both channels together.
     if (cutFilters.isSteady() && eq.isSteady())
     {
         sections.clear();
         cutFilters.addTo (sections);
         eq.addTo (sections);
-        sections.process (wetLeft.data(), wetRight.data(), count, isa);
+        sections.process (wetLeft.data(), wetRight.data(), count, isa, ramps);
     }
     else
     {
@@ -205,15 +223,18 @@ void ReverbProcessor::shapeWetPiece (int count) noexcept
             const auto k = (size_t) i;
             wetLeft[k] = eq.process (cutFilters.process (wetLeft[k], 0), 0);
             wetRight[k] = eq.process (cutFilters.process (wetRight[k], 1), 1);
+            ramps (i);
         }
     }
+    ducker = duck;
+    mix = gains;
+    width = widthNow;
 
-    width.next (ramp.data(), count);
     for (int i = 0; i < count; ++i)
     {
         const auto k = (size_t) i;
         const float mid = (wetLeft[k] + wetRight[k]) * 0.5f;
-        const float side = (wetLeft[k] - wetRight[k]) * 0.5f * ramp[k];
+        const float side = (wetLeft[k] - wetRight[k]) * 0.5f * widths[k];
         wetLeft[k] = mid + side;
         wetRight[k] = mid - side;
     }
@@ -221,11 +242,6 @@ void ReverbProcessor::shapeWetPiece (int count) noexcept
 
 void ReverbProcessor::mixPiece (float* left, float* right, int count, BlockMeters& meters) noexcept
 {
-    for (int i = 0; i < count; ++i)
-        ramp[(size_t) i] = std::max (std::abs (dryLeft[(size_t) i]), std::abs (dryRight[(size_t) i]));
-    ducker.process (ramp.data(), duckGains.data(), count);
-    mix.next (mixGains.data(), count);
-
     // The meters in locals: stores to the output could otherwise be stores to them.
     float smallestGain = meters.smallestDuckGain, inputMax = meters.inputPeak, wetMax = meters.wetPeak;
     for (int i = 0; i < count; ++i)
@@ -240,7 +256,7 @@ void ReverbProcessor::mixPiece (float* left, float* right, int count, BlockMeter
         wetRight[k] = R;
 
         smallestGain = std::min (smallestGain, duckGain);
-        inputMax = std::max (inputMax, ramp[k]);
+        inputMax = std::max (inputMax, keys[k]);
         wetMax = std::max (wetMax, std::max (std::abs (duckGain * L), std::abs (duckGain * R)));
 
         if (right != nullptr)

@@ -137,14 +137,15 @@ private:
     };
 
     void readInputPiece (const float* left, const float* right, int count) noexcept; // dry, then the reverb
-    void shapeWetPiece (int count) noexcept;                                         // cuts, EQ, width
-    void mixPiece (float* left, float* right, int count, BlockMeters& meters) noexcept; // ducker, mix, level
+    void shapeWetPiece (int count) noexcept;   // cuts, EQ, width, with the ducker's and the mix's gains
+    void mixPiece (float* left, float* right, int count, BlockMeters& meters) noexcept; // the output, level, meters
     void feedScope (int position, int count) noexcept;
 
     vela::Reverb reverb;
     std::array<float, pieceSize> dryLeft {}, dryRight {}; // a piece of the block's input, finite
     std::array<float, pieceSize> wetLeft {}, wetRight {}; // the reverb's output for that piece
-    std::array<float, pieceSize> ramp {};                 // the width per sample, then the ducker's key
+    std::array<float, pieceSize> keys {};                 // the ducker's key: the louder dry channel
+    std::array<float, pieceSize> widths {};               // the width per sample
     std::array<float, pieceSize> duckGains {};
     std::array<vela::EqualPowerMix::Gains, pieceSize> mixGains {};
 
