@@ -42,7 +42,7 @@ function(vela_add_juce_library name modules)
     target_include_directories(${name} INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
 
     # JUCE's own sources are third-party code: keep its warnings out of our build log. (Added to
-    # the options every target has, such as -ffp-contract=off where the processor has FMA.)
+    # the options every target has, such as -ffp-contract=off.)
     target_compile_options(${name} PRIVATE -w)
 endfunction()
 
