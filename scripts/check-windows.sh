@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks the Windows build under Wine (run as root on Debian 12, after scripts/build-windows.sh),
 # in a Wine prefix of its own under Xvfb:
-#   - the installer installs silently, and every file is where it should be;
+#   - the installer installs silently, and every file is where it should be, the binaries
+#     stripped;
 #   - the host test program (build-windows/tests/vela_host_tests.exe) loads the installed VST3:
-#     identity, 66 parameters, state round trips, presets, audio against the installed
+#     identity, 66 parameters, state round trips, presets, the installed factory preset files,
+#     host automation, audio against the installed
 #     vela-render.exe, and against the Linux vela-render's renders of the same input and
 #     settings (tests/host/linux-render-cases.txt); the editor opens and its screenshot is saved;
 #     the standalone application quits cleanly and saves its settings;
@@ -66,6 +68,8 @@ installed=(
     "$program_files/Common Files/VST3/Vela Reverb.vst3/Contents/x86_64-win/Vela Reverb.vst3"
     "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vela Reverb.lnk"
 )
+presets_root="$WINEPREFIX/drive_c/ProgramData/VST3 Presets"
+presets="$presets_root/Tarnwick/Vela Reverb"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vela Reverb'
 all_exist() { for f in "$@"; do [ -e "$f" ] || { echo "      missing: $f"; return 1; }; done; }
 none_exist() { for f in "$@"; do [ ! -e "$f" ] || { echo "      left behind: $f"; return 1; }; done; }
@@ -86,6 +90,28 @@ version_resource() { # the plug-in DLL names the product, the company and the ve
     done
 }
 check "the plug-in's version resource" version_resource
+presets_installed() { # the 24 factory presets, where VST3 hosts look for an installer's presets
+    local count
+    count="$(find "$presets" -name '*.vstpreset' 2>/dev/null | wc -l)"
+    [ "$count" -eq 24 ] || { echo "      $count preset files in $presets"; return 1; }
+}
+check "the 24 factory presets in the all-users VST3 preset folder" presets_installed
+stripped() { # no symbols left, and a link by name to the debug information beside the packages
+    local binary name
+    for binary in "${installed[0]}" "${installed[1]}" "${installed[4]}"; do
+        name="$(basename "$binary").debug"
+        if x86_64-w64-mingw32-nm "$binary" 2>/dev/null | grep -q .; then
+            echo "      symbols left in $binary"
+            return 1
+        fi
+        if ! x86_64-w64-mingw32-objdump -h "$binary" | grep -q '\.gnu_debuglink' || ! strings -a "$binary" | grep -qxF "$name" \
+           || [ ! -s "out/windows/debug/$name" ]; then
+            echo "      $binary is not linked to out/windows/debug/$name"
+            return 1
+        fi
+    done
+}
+check "the binaries stripped, each linked to its debug information in out/windows/debug" stripped
 
 # The standalone application, started from a shell and asked to quit by taskkill (WM_CLOSE to
 # its windows), quits through its shutdown and saves its settings.
@@ -178,7 +204,7 @@ echo
 echo "== Silent uninstall"
 wine "$program_files/Vela Reverb/Uninstall.exe" /S
 wineserver -w
-check "every installed file removed" none_exist "${installed[@]}" "$program_files/Vela Reverb"
+check "every installed file removed" none_exist "${installed[@]}" "$program_files/Vela Reverb" "$presets_root"
 check "no longer listed" not_listed
 
 echo
