@@ -5,13 +5,14 @@
 #     stripped;
 #   - the host test program (build-windows/tests/vela_host_tests.exe) loads the installed VST3:
 #     identity, 66 parameters, state round trips, presets, the installed factory preset files,
-#     host automation, audio against the installed
-#     vela-render.exe, and against the Linux vela-render's renders of the same input and
-#     settings (tests/host/linux-render-cases.txt); the editor opens and its screenshot is saved;
-#     the standalone application quits cleanly and saves its settings;
+#     host automation, audio against the installed vela-render.exe, and against the Linux
+#     vela-render's renders of the same input and settings (tests/host/linux-render-cases.txt);
+#     the editor opens and its screenshot is saved; the standalone application quits cleanly and
+#     saves its settings, and its screenshot is saved;
+#   - the screenshots again with the screen at 144 and 192 DPI (150 and 200 %);
 #   - vela-render.exe renders and analyses an impulse response, the same bits as on Linux;
 #   - the uninstaller removes everything.
-# Results (the screenshot, the renders) go to out/windows-check/.
+# Results (the screenshots, the renders) go to out/windows-check/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -25,7 +26,8 @@ if [ "${1:-}" != "--under-x" ]; then
     fi
     nice -n 10 cmake --build build --parallel "$(nproc)" --target vela-render vela-demo-phrase
 
-    exec xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" --under-x
+    # Room for the editor at 200 % (2044 x 1420) and the application's window around it.
+    exec xvfb-run -a -s "-screen 0 2400x1600x24" bash "$0" --under-x
 fi
 
 version="$(sed -n 's/^project(VelaReverb VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
@@ -173,13 +175,30 @@ echo
 echo "== Host test program"
 export VELA_LINUX_RENDERS="$(winepath -w "$linux")"
 export VELA_SCREENSHOTS="$(winepath -w "$results")"
-# (The host test program's own quit tests stay out: under Wine 8 here the standalone application
-# does not quit when that program asks, although it does when taskkill asks from a shell, below;
-# not yet understood.)
-host_tests_pass() { wine "$host_tests" --gtest_filter="-QuitRequests/*" > "$results/host-tests.log" 2>&1; }
+# (Ctrl+Break stays out: Wine 8 lets no GUI process attach to its parent's console, and its
+# GenerateConsoleCtrlEvent fails, so that request never reaches the application there.)
+host_tests_pass() { wine "$host_tests" --gtest_filter="-QuitRequests/*CtrlBreak" > "$results/host-tests.log" 2>&1; }
 check "host tests pass (their output: out/windows-check/host-tests.log)" host_tests_pass
 check "the standalone application quits through its shutdown (taskkill) and saves its settings" standalone_quits_cleanly
-check "editor screenshot saved" test -s "$results/editor-windows.png"
+check "editor and application screenshots saved" test -s "$results/editor-windows.png" -a -s "$results/application-windows.png"
+
+# The screen at 150 % and 200 %: Wine takes the system DPI from LogPixels when it starts. The
+# host test program and the application are per-monitor DPI aware; the program gives the editor
+# the screen's scale as a host does.
+for dpi in 144 192; do
+    wineserver -w
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f
+    wineserver -k
+    wineserver -w
+    screenshots_at_dpi() {
+        wine "$host_tests" --gtest_filter='EditorScreenshot.*:StandaloneWindow.*' > "$results/host-tests-${dpi}dpi.log" 2>&1 \
+            && test -s "$results/editor-windows-${dpi}dpi.png" -a -s "$results/application-windows-${dpi}dpi.png"
+    }
+    check "at $dpi DPI: the editor and the application whole at the screen's scale (screenshots)" screenshots_at_dpi
+done
+wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f
+wineserver -k
+wineserver -w
 
 echo
 echo "== vela-render.exe: impulse response and its analysis"
