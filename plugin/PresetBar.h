@@ -6,8 +6,9 @@ class ReverbProcessor;
 
 /** The factory-preset selector in the window's top strip: the current preset's name (with " *"
     once any parameter differs from it), a menu of all presets grouped by category when the name
-    is clicked, and ◂ ▸ buttons that step through them, wrapping at the ends. Loading a preset is
-    the processor's loadFactoryPreset: one host gesture per parameter that changes. */
+    is clicked, and ◂ ▸ buttons that step through them, wrapping at the ends (vela::Look draws
+    the arrows as triangles, whatever the font). Loading a preset is the processor's
+    loadFactoryPreset: one host gesture per parameter that changes. */
 class PresetBar : public juce::Component,
                   private juce::Timer
 {

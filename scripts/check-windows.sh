@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # Checks the Windows build under Wine (run as root on Debian 12, after scripts/build-windows.sh),
 # in a Wine prefix of its own under Xvfb:
-#   - the installer installs silently, and every file is where it should be;
+#   - the installer installs silently, and every file is where it should be, the binaries
+#     stripped;
 #   - the host test program (build-windows/tests/vela_host_tests.exe) loads the installed VST3:
-#     identity, 66 parameters, state round trips, presets, audio against the installed
-#     vela-render.exe, and against the Linux vela-render's renders of the same input and
-#     settings (tests/host/linux-render-cases.txt); the editor opens and its screenshot is saved;
-#     the standalone application quits cleanly and saves its settings;
+#     identity, 66 parameters, state round trips, presets, the installed factory preset files,
+#     host automation, audio against the installed vela-render.exe, and against the Linux
+#     vela-render's renders of the same input and settings (tests/host/linux-render-cases.txt);
+#     the editor opens and its screenshot is saved; the standalone application quits cleanly and
+#     saves its settings, and its screenshot is saved;
+#   - the screenshots again with the screen at 144 and 192 DPI (150 and 200 %);
 #   - vela-render.exe renders and analyses an impulse response, the same bits as on Linux;
 #   - the uninstaller removes everything.
-# Results (the screenshot, the renders) go to out/windows-check/.
+# Results (the screenshots, the renders) go to out/windows-check/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 root="$(pwd)"
 
 if [ "${1:-}" != "--under-x" ]; then
-    bash scripts/install-deps.sh --wine
+    install_packages --wine
 
     # The Linux renderer and the dry phrase it renders, from the Linux build.
     if [ ! -f build/CMakeCache.txt ]; then
@@ -23,10 +27,11 @@ if [ "${1:-}" != "--under-x" ]; then
     fi
     nice -n 10 cmake --build build --parallel "$(nproc)" --target vela-render vela-demo-phrase
 
-    exec xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" --under-x
+    # Room for the editor at 200 % (2044 x 1420) and the application's window around it.
+    exec xvfb-run -a -s "-screen 0 2400x1600x24" bash "$0" --under-x
 fi
 
-version="$(sed -n 's/^project(VelaReverb VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+version="$(vela_version)"
 installer="$root/out/windows/VelaReverb-$version-Setup.exe"
 host_tests="$root/build-windows/tests/vela_host_tests.exe"
 results="$root/out/windows-check"
@@ -66,6 +71,8 @@ installed=(
     "$program_files/Common Files/VST3/Vela Reverb.vst3/Contents/x86_64-win/Vela Reverb.vst3"
     "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vela Reverb.lnk"
 )
+presets_root="$WINEPREFIX/drive_c/ProgramData/VST3 Presets"
+presets="$presets_root/Tarnwick/Vela Reverb"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vela Reverb'
 all_exist() { for f in "$@"; do [ -e "$f" ] || { echo "      missing: $f"; return 1; }; done; }
 none_exist() { for f in "$@"; do [ ! -e "$f" ] || { echo "      left behind: $f"; return 1; }; done; }
@@ -86,6 +93,28 @@ version_resource() { # the plug-in DLL names the product, the company and the ve
     done
 }
 check "the plug-in's version resource" version_resource
+presets_installed() { # the 24 factory presets, where VST3 hosts look for an installer's presets
+    local count
+    count="$(find "$presets" -name '*.vstpreset' 2>/dev/null | wc -l)"
+    [ "$count" -eq 24 ] || { echo "      $count preset files in $presets"; return 1; }
+}
+check "the 24 factory presets in the all-users VST3 preset folder" presets_installed
+stripped() { # no symbols left, and a link by name to the debug information beside the packages
+    local binary name
+    for binary in "${installed[0]}" "${installed[1]}" "${installed[4]}"; do
+        name="$(basename "$binary").debug"
+        if x86_64-w64-mingw32-nm "$binary" 2>/dev/null | grep -q .; then
+            echo "      symbols left in $binary"
+            return 1
+        fi
+        if ! x86_64-w64-mingw32-objdump -h "$binary" | grep -q '\.gnu_debuglink' || ! strings -a "$binary" | grep -qxF "$name" \
+           || [ ! -s "out/windows/debug/$name" ]; then
+            echo "      $binary is not linked to out/windows/debug/$name"
+            return 1
+        fi
+    done
+}
+check "the binaries stripped, each linked to its debug information in out/windows/debug" stripped
 
 # The standalone application, started from a shell and asked to quit by taskkill (WM_CLOSE to
 # its windows), quits through its shutdown and saves its settings.
@@ -147,13 +176,30 @@ echo
 echo "== Host test program"
 export VELA_LINUX_RENDERS="$(winepath -w "$linux")"
 export VELA_SCREENSHOTS="$(winepath -w "$results")"
-# (The host test program's own quit tests stay out: under Wine 8 here the standalone application
-# does not quit when that program asks, although it does when taskkill asks from a shell, below;
-# not yet understood.)
-host_tests_pass() { wine "$host_tests" --gtest_filter="-QuitRequests/*" > "$results/host-tests.log" 2>&1; }
+# (Ctrl+Break stays out: Wine 8 lets no GUI process attach to its parent's console, and its
+# GenerateConsoleCtrlEvent fails, so that request never reaches the application there.)
+host_tests_pass() { wine "$host_tests" --gtest_filter="-QuitRequests/*CtrlBreak" > "$results/host-tests.log" 2>&1; }
 check "host tests pass (their output: out/windows-check/host-tests.log)" host_tests_pass
 check "the standalone application quits through its shutdown (taskkill) and saves its settings" standalone_quits_cleanly
-check "editor screenshot saved" test -s "$results/editor-windows.png"
+check "editor and application screenshots saved" test -s "$results/editor-windows.png" -a -s "$results/application-windows.png"
+
+# The screen at 150 % and 200 %: Wine takes the system DPI from LogPixels when it starts. The
+# host test program and the application are per-monitor DPI aware; the program gives the editor
+# the screen's scale as a host does.
+for dpi in 144 192; do
+    wineserver -w
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f
+    wineserver -k
+    wineserver -w
+    screenshots_at_dpi() {
+        wine "$host_tests" --gtest_filter='EditorScreenshot.*:StandaloneWindow.*' > "$results/host-tests-${dpi}dpi.log" 2>&1 \
+            && test -s "$results/editor-windows-${dpi}dpi.png" -a -s "$results/application-windows-${dpi}dpi.png"
+    }
+    check "at $dpi DPI: the editor and the application whole at the screen's scale (screenshots)" screenshots_at_dpi
+done
+wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f
+wineserver -k
+wineserver -w
 
 echo
 echo "== vela-render.exe: impulse response and its analysis"
@@ -178,7 +224,7 @@ echo
 echo "== Silent uninstall"
 wine "$program_files/Vela Reverb/Uninstall.exe" /S
 wineserver -w
-check "every installed file removed" none_exist "${installed[@]}" "$program_files/Vela Reverb"
+check "every installed file removed" none_exist "${installed[@]}" "$program_files/Vela Reverb" "$presets_root"
 check "no longer listed" not_listed
 
 echo

@@ -1,10 +1,12 @@
-; The Windows installer (NSIS): the VST3 into the common VST3 folder, the standalone application
-; and vela-render into Program Files, a Start-menu entry for the standalone, and an uninstaller
-; that Windows lists under its installed programs. /S installs (and uninstalls) silently.
+; The Windows installer (NSIS): the VST3 into the common VST3 folder, its factory presets into
+; the VST3 preset folder for all users, the standalone application and vela-render into Program
+; Files, a Start-menu entry for the standalone, and an uninstaller that Windows lists under its
+; installed programs. /S installs (and uninstalls) silently.
 ;
 ; scripts/build-windows.sh runs it with:
 ;   makensis -DVERSION=x.y.z -DSTAGE=folder -DOUTFILE=installer.exe installer.nsi
-; where the folder holds "Vela Reverb.vst3", "Vela Reverb.exe", vela-render.exe and LICENSE.txt.
+; where the folder holds "Vela Reverb.vst3", "VST3 Presets\Tarnwick\Vela Reverb\*.vstpreset",
+; "Vela Reverb.exe", vela-render.exe and LICENSE.txt.
 
 ; A 64-bit installer, for 64-bit Windows (and Wine without its 32-bit part).
 Target amd64-unicode
@@ -14,6 +16,12 @@ SetCompressor /SOLID lzma
 !define COMPANY "Tarnwick"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define VST3_FOLDER "$COMMONFILES64\VST3"
+; VST3 hosts look for factory presets that a plug-in's installer put there for every user of the
+; machine in %ProgramData%\VST3 Presets\$COMPANY\$PLUGIN-NAME ($APPDATA is %ProgramData% in the
+; all-users context, which .onInit sets). Documents\VST3 Presets is each user's own, where hosts
+; save the presets the user makes.
+!define PRESETS_ROOT "$APPDATA\VST3 Presets"
+!define PRESETS_FOLDER "${PRESETS_ROOT}\${COMPANY}\${PRODUCT}"
 
 !include "MUI2.nsh"
 !include "x64.nsh"
@@ -63,6 +71,10 @@ Section
     SetOutPath "${VST3_FOLDER}"
     File /r "${STAGE}\${PRODUCT}.vst3"
 
+    RMDir /r "${PRESETS_FOLDER}"
+    SetOutPath "${PRESETS_FOLDER}"
+    File "${STAGE}\VST3 Presets\${COMPANY}\${PRODUCT}\*.vstpreset"
+
     SetOutPath "$INSTDIR"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${PRODUCT}.exe"
 
@@ -86,6 +98,10 @@ Section "Uninstall"
     RMDir "$INSTDIR"
 
     RMDir /r "${VST3_FOLDER}\${PRODUCT}.vst3"
+    ; The company's and the presets' own folders go only when nothing else is left in them.
+    RMDir /r "${PRESETS_FOLDER}"
+    RMDir "${PRESETS_ROOT}\${COMPANY}"
+    RMDir "${PRESETS_ROOT}"
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

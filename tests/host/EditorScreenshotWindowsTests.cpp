@@ -1,6 +1,9 @@
-// Opens the installed VST3's editor in a window, as a host does, and takes a screenshot of it from
-// the screen (the editor draws into a window of the plug-in's own, which only the screen shows):
-// $VELA_SCREENSHOTS/editor-windows.png, for a person to look at beside the Linux screenshots.
+// Opens the installed VST3's editor in a window, as a per-monitor DPI aware host does (at the
+// screen's scale: the VST3 content scale 1.5 at 144 DPI), and takes a screenshot of it from the
+// screen: $VELA_SCREENSHOTS/editor-windows.png (editor-windows-144dpi.png ...), for a person to
+// look at beside the Linux screenshots.
+#include "ScreenshotsWindows.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -13,38 +16,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-
-// The screen's pixels in `area`, through GDI.
-juce::Image screenPixels (juce::Rectangle<int> area)
-{
-    const int w = area.getWidth(), h = area.getHeight();
-    HDC screen = GetDC (nullptr);
-    HDC memory = CreateCompatibleDC (screen);
-    HBITMAP bitmap = CreateCompatibleBitmap (screen, w, h);
-    auto* previous = SelectObject (memory, bitmap);
-    BitBlt (memory, 0, 0, w, h, screen, area.getX(), area.getY(), SRCCOPY);
-    SelectObject (memory, previous);
-
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof (info.bmiHeader);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h; // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    std::vector<juce::uint32> pixels ((size_t) (w * h));
-    GetDIBits (memory, bitmap, 0, (UINT) h, pixels.data(), &info, DIB_RGB_COLORS);
-
-    DeleteObject (bitmap);
-    DeleteDC (memory);
-    ReleaseDC (nullptr, screen);
-
-    juce::Image image (juce::Image::RGB, w, h, false);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixelAt (x, y, juce::Colour (0xff000000 | pixels[(size_t) (y * w + x)]));
-    return image;
-}
 } // namespace
 
 TEST (EditorScreenshot, EditorShowsOnTheScreen)
@@ -60,6 +31,10 @@ TEST (EditorScreenshot, EditorShowsOnTheScreen)
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
+    // The content scale a per-monitor DPI aware host sends. (The framework's hosting gives its
+    // windows the monitor's scale only inside an application of its own, which this is not.)
+    const auto scale = screenScale();
+    editor->setScaleFactor ((float) scale);
     juce::Image shot;
     {
         juce::DocumentWindow window ("Vela Reverb", juce::Colours::black, 0);
@@ -93,9 +68,10 @@ TEST (EditorScreenshot, EditorShowsOnTheScreen)
     plugin->editorBeingDeleted (editor.get());
     editor.reset();
 
-    // The product window at 100 %: the 26 px strip, the knob panel and the open EQ drawer.
-    EXPECT_EQ (shot.getWidth(), 1022);
-    EXPECT_EQ (shot.getHeight(), 26 + 434 + 250);
+    // The product window at 100 %, at the screen's scale: the 26 px strip, the knob panel and the
+    // open EQ drawer.
+    EXPECT_EQ (shot.getWidth(), juce::roundToInt (1022 * scale));
+    EXPECT_EQ (shot.getHeight(), juce::roundToInt ((26 + 434 + 250) * scale));
 
     // Painted, not a blank or black rectangle: the panel's dark background with the knobs, the
     // display, the graph and their captions in many colours.
@@ -105,12 +81,5 @@ TEST (EditorScreenshot, EditorShowsOnTheScreen)
             colours.insert (shot.getPixelAt (x, y).getARGB());
     EXPECT_GT (colours.size(), 200u);
 
-    const auto folderName = juce::SystemStats::getEnvironmentVariable ("VELA_SCREENSHOTS", {});
-    if (folderName.isNotEmpty())
-    {
-        const auto file = juce::File (folderName).getChildFile ("editor-windows.png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out)) << file.getFullPathName();
-    }
+    EXPECT_TRUE (saveScreenshot (shot, "editor-windows"));
 }

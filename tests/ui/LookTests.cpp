@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using vela::Editor;
 
 namespace
@@ -114,25 +116,50 @@ TEST (Look, CaptionArrowsShowWhateverTheFont)
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
     juce::Typeface::clearTypefaceCache();
 
-    struct Case { const char* name; const char* text; bool pointsUp; };
-    const Case cases[] = { { "open", "EQ \xe2\x96\xb4", true }, { "closed", "EQ \xe2\x96\xbe", false } };
+    // The EQ drawer's caption, and the preset strip's step buttons (the arrow alone, 20 x 18).
+    enum class Points { up, down, left, right };
+    struct Case { const char* name; const char* text; int width, height; Points points; };
+    const Case cases[] = {
+        { "open", "EQ \xe2\x96\xb4", 70, 20, Points::up },
+        { "closed", "EQ \xe2\x96\xbe", 70, 20, Points::down },
+        { "previous", "\xe2\x97\x82", 20, 18, Points::left },
+        { "next", "\xe2\x96\xb8", 20, 18, Points::right },
+    };
     for (const auto& c : cases)
     {
         juce::TextButton b (juce::String::fromUTF8 (c.text));
-        b.setBounds (0, 0, 70, 20);
+        b.setBounds (0, 0, c.width, c.height);
         b.setColour (juce::TextButton::buttonColourId, juce::Colours::black);
         b.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
         const auto image = drawn (b, look);
 
-        // Lit pixels in the upper and the lower half: a triangle is wide at its base.
-        int upper = 0, lower = 0;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
+        // A triangle is wide at its base: more lit pixels on the side it points away from, across
+        // the middle of what is lit inside the button's frame (whose rim light is lit too).
+        juce::Array<juce::Point<int>> lit;
+        for (int y = 4; y < image.getHeight() - 4; ++y)
+            for (int x = 4; x < image.getWidth() - 4; ++x)
                 if (image.getPixelAt (x, y).getBrightness() > 0.9f)
-                    (y < image.getHeight() / 2 ? upper : lower) += 1;
+                    lit.add ({ x, y });
+        ASSERT_GE (lit.size(), 4) << c.name << ": no arrow";
 
-        EXPECT_GT (upper + lower, 8) << c.name << ": no arrow";
-        EXPECT_EQ (lower > upper, c.pointsUp) << c.name << ": " << upper << " lit above the middle, " << lower << " below";
+        const bool vertical = c.points == Points::up || c.points == Points::down;
+        int low = std::numeric_limits<int>::max(), high = std::numeric_limits<int>::min();
+        for (auto p : lit)
+        {
+            low = std::min (low, vertical ? p.y : p.x);
+            high = std::max (high, vertical ? p.y : p.x);
+        }
+        int before = 0, after = 0; // above and below, or left and right of the middle
+        for (auto p : lit)
+        {
+            const int at = vertical ? p.y : p.x;
+            if (2 * at < low + high)
+                ++before;
+            else if (2 * at > low + high)
+                ++after;
+        }
+        const bool pointsBack = c.points == Points::up || c.points == Points::left;
+        EXPECT_EQ (after > before, pointsBack) << c.name << ": " << before << " lit before the middle, " << after << " after";
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

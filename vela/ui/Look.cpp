@@ -88,35 +88,49 @@ void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
 
 namespace
 {
-    constexpr juce::juce_wchar upArrow = 0x25B4, downArrow = 0x25BE; // small triangles
+    // Small triangles: ▴ ▾ ◂ ▸.
+    constexpr juce::juce_wchar upArrow = 0x25B4, downArrow = 0x25BE, leftArrow = 0x25C2, rightArrow = 0x25B8;
 
-    // A caption that ends in an up or down arrow ("EQ \u25B4"): the words as text, the arrow as a
-    // triangle, so that it shows whatever the font. (Windows draws text through GDI, which falls
-    // back to no other font for a character the font lacks, and its fonts lack these.)
+    bool isArrow (juce::juce_wchar c) { return c == upArrow || c == downArrow || c == leftArrow || c == rightArrow; }
+
+    // A caption that ends in an arrow ("EQ \u25B4", or the arrow alone): the words as text, the
+    // arrow as a triangle, so that it shows whatever the font. (Windows draws text through GDI,
+    // which falls back to no other font for a character the font lacks, and its fonts lack these.)
     void drawCaptionWithArrow (juce::Graphics& g, juce::TextButton& button, const juce::Font& font)
     {
         const auto text = button.getButtonText();
-        const bool up = text.getLastCharacter() == upArrow;
+        const auto arrow = text.getLastCharacter();
         const auto words = text.dropLastCharacters (1).trimEnd();
 
+        // The triangle's base and height follow the font; a sideways one is the same turned.
+        const bool sideways = arrow == leftArrow || arrow == rightArrow;
+        const float base = std::round (font.getHeight() * 0.5f), depth = std::round (font.getHeight() * 0.3f);
+        const float arrowWidth = sideways ? depth : base, arrowHeight = sideways ? base : depth;
+
         const float H = (float) button.getHeight();
-        const float arrowWidth = std::round (font.getHeight() * 0.5f), arrowHeight = std::round (font.getHeight() * 0.3f);
-        const float wordsWidth = font.getStringWidthFloat (words), gap = font.getStringWidthFloat (" ");
+        const float wordsWidth = font.getStringWidthFloat (words), gap = words.isEmpty() ? 0.0f : font.getStringWidthFloat (" ");
         const float left = std::round (((float) button.getWidth() - (wordsWidth + gap + arrowWidth)) / 2.0f);
 
-        g.drawText (words, juce::Rectangle<float> (left, 0.0f, wordsWidth + 1.0f, H), juce::Justification::centredLeft, false);
+        if (words.isNotEmpty())
+            g.drawText (words, juce::Rectangle<float> (left, 0.0f, wordsWidth + 1.0f, H), juce::Justification::centredLeft, false);
 
-        const float x = left + wordsWidth + gap, y = std::round ((H - arrowHeight) / 2.0f);
-        juce::Path arrow;
-        arrow.addTriangle (x, up ? y + arrowHeight : y, x + arrowWidth, up ? y + arrowHeight : y, x + arrowWidth / 2.0f, up ? y : y + arrowHeight);
-        g.fillPath (arrow);
+        const juce::Rectangle<float> box (left + wordsWidth + gap, std::round ((H - arrowHeight) / 2.0f), arrowWidth, arrowHeight);
+        juce::Path triangle;
+        if (arrow == upArrow)
+            triangle.addTriangle (box.getBottomLeft(), box.getBottomRight(), { box.getCentreX(), box.getY() });
+        else if (arrow == downArrow)
+            triangle.addTriangle (box.getTopLeft(), box.getTopRight(), { box.getCentreX(), box.getBottom() });
+        else if (arrow == leftArrow)
+            triangle.addTriangle (box.getTopRight(), box.getBottomRight(), { box.getX(), box.getCentreY() });
+        else
+            triangle.addTriangle (box.getTopLeft(), box.getBottomLeft(), { box.getRight(), box.getCentreY() });
+        g.fillPath (triangle);
     }
 } // namespace
 
 void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
 {
-    const auto last = button.getButtonText().getLastCharacter();
-    if (last == upArrow || last == downArrow)
+    if (isArrow (button.getButtonText().getLastCharacter()))
     {
         const auto font = getTextButtonFont (button, button.getHeight());
         g.setFont (font);
