@@ -2,11 +2,12 @@
 // the same way: as LV2 plug-ins through JUCE's LV2 hosting, fed 48 kHz stereo noise.
 //   vela_peer_bench VELA_LV2_FOLDER [seconds-per-run] [rounds] [only-plug-ins-whose-label-contains]
 // Prints a Markdown table: CPU milliseconds per second of audio at blocks of 32 and 512 (the
-// fastest of the interleaved rounds, as other processes only ever add time),
-// the ratio to Calf Reverb at the same block size, and Vela's cost at block 32 against block 512;
-// then resident memory per instance.
+// fastest of the interleaved rounds, as other processes only ever add time, with the spread: how
+// far the median round lies above it), the ratio to Calf Reverb at the same block size, and
+// Vela's cost at block 32 against block 512; then resident memory per instance.
 #include "tests/support/ProcessClock.h"
 #include "tests/support/TestSignals.h"
+#include "tests/support/Timing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -86,6 +87,14 @@ double measure (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float
 double fastest (const std::vector<double>& v)
 {
     return *std::min_element (v.begin(), v.end());
+}
+
+// "2.36 (+4 %)": the fastest round in ms, and how far the median round lies above it.
+juce::String withSpread (const std::vector<double>& v)
+{
+    const double best = fastest (v);
+    const auto spread = juce::roundToInt (100.0 * (timing::median (v) / best - 1.0));
+    return juce::String (best * 1000.0, 2) + " (+" + juce::String (spread) + " %)";
 }
 } // namespace
 
@@ -180,9 +189,9 @@ int main (int argc, char** argv)
             }
             ms[b] = fastest (results[b][(int) k]) * 1000.0;
             if (results[b].count (calf) == 0)
-                std::cout << " | " << juce::String (ms[b], 2) << " | n/a";
+                std::cout << " | " << withSpread (results[b][(int) k]) << " | n/a";
             else
-                std::cout << " | " << juce::String (ms[b], 2) << " | " << juce::String (ms[b] / (fastest (results[b][calf]) * 1000.0), 2);
+                std::cout << " | " << withSpread (results[b][(int) k]) << " | " << juce::String (ms[b] / (fastest (results[b][calf]) * 1000.0), 2);
         }
         std::cout << " | " << (k < numVela && ms[1] > 0 ? juce::String (ms[0] / ms[1], 2) : juce::String()) << " |\n";
     }

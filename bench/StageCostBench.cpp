@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <string>
 
 // The benchmarks' view of the processor's stages; the processor names it its friend.
 struct ReverbProcessorStages
@@ -100,11 +101,8 @@ void configure (ReverbProcessor& processor, bool heavy)
     }
 }
 
-// Arguments: the stage, 0 for the defaults or 1 for the heavy setting.
-void stageCost (benchmark::State& state)
+void stageCost (benchmark::State& state, Stage stage, bool heavy)
 {
-    const auto stage = (Stage) state.range (0);
-    const bool heavy = state.range (1) == 1;
     const juce::ScopedNoDenormals noDenormals;
 
     ReverbProcessor processor;
@@ -169,7 +167,21 @@ void stageCost (benchmark::State& state)
 double fastest (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
 } // namespace
 
-BENCHMARK (stageCost)->ArgsProduct ({ { core, cuts, eq, width, ducker, mix, shape, output, scope, fft, block }, { 0, 1 } })
-    ->Unit (benchmark::kNanosecond)->ComputeStatistics ("min", fastest);
+int main (int argc, char** argv)
+{
+    // Named "stage/NAME/defaults" and "stage/NAME/heavy", in the order of the table.
+    const char* names[] = { "core", "cuts", "eq", "width", "ducker", "mix", "shape", "output", "scope", "fft", "block" };
+    for (const auto* setting : { "defaults", "heavy" })
+        for (int stage = core; stage <= block; ++stage)
+            benchmark::RegisterBenchmark ((std::string ("stage/") + names[stage] + "/" + setting).c_str(), stageCost,
+                                          (Stage) stage, std::string (setting) == "heavy")
+                ->Unit (benchmark::kNanosecond)
+                ->ComputeStatistics ("min", fastest);
 
-BENCHMARK_MAIN();
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -272,12 +272,12 @@ void ReverbProcessor::mixPiece (float* left, float* right, int count, BlockMeter
 
 void ReverbProcessor::feedScope (int position, int count) noexcept
 {
-    // The input, and the wet signal as it reaches the output (ducked, bypass faded).
+    // The input, and the wet signal as it reaches the output (ducked, bypass faded). Ring 1 stays
+    // as cleared: this product has no second signal.
     for (int i = 0; i < count; ++i)
     {
         const auto k = (size_t) i;
         scope.write (0, position + i, (dryLeft[k] + dryRight[k]) * 0.5f);
-        scope.write (1, position + i, 0.0f);
         scope.write (2, position + i, (wetLeft[k] + wetRight[k]) * 0.5f * duckGains[k] * mixGains[k].bypass);
     }
 }

@@ -178,7 +178,9 @@ export VELA_LINUX_RENDERS="$(winepath -w "$linux")"
 export VELA_SCREENSHOTS="$(winepath -w "$results")"
 # (Ctrl+Break stays out: Wine 8 lets no GUI process attach to its parent's console, and its
 # GenerateConsoleCtrlEvent fails, so that request never reaches the application there.)
-host_tests_pass() { wine "$host_tests" --gtest_filter="-QuitRequests/*CtrlBreak" > "$results/host-tests.log" 2>&1; }
+# (The host-automation property test at 10 sequences: the Linux run of the same test takes 40 per
+# host; here each costs about 4 s.)
+host_tests_pass() { VELA_AUTOMATION_SEQUENCES=10 wine "$host_tests" --gtest_filter="-QuitRequests/*CtrlBreak" > "$results/host-tests.log" 2>&1; }
 check "host tests pass (their output: out/windows-check/host-tests.log)" host_tests_pass
 check "the standalone application quits through its shutdown (taskkill) and saves its settings" standalone_quits_cleanly
 check "editor and application screenshots saved" test -s "$results/editor-windows.png" -a -s "$results/application-windows.png"
