@@ -54,13 +54,13 @@ struct Host
         if (plugin == nullptr)
             return nullptr;
 
+        plugin->setPlayConfigDetails (2, 2, rate, blockSize);
+        plugin->prepareToPlay (rate, blockSize);
+
         for (const auto& setting : s.settings)
             for (auto* p : plugin->getParameters())
                 if (p->getName (100) == setting.parameter)
                     p->setValueNotifyingHost (p->getValueForText (setting.text));
-
-        plugin->setPlayConfigDetails (2, 2, rate, blockSize);
-        plugin->prepareToPlay (rate, blockSize);
         return plugin;
     }
 

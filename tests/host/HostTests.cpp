@@ -668,6 +668,29 @@ TEST_P (Host, EveryHostWriteLands)
         return std::make_unique<JuceAutomationHost> (std::move (plugin), isVst3);
     }, traits, isVst3 ? 3000 : 4000, 40, 10);
 }
+
+TEST_P (Host, WritesBeforePrepareToPlayLand)
+{
+    // A host that sets up a plug-in before it starts playing: the values it writes between
+    // making the instance and preparing it are the plug-in's once it runs.
+    if (juce::String (GetParam().name) == "LV2")
+        GTEST_SKIP() << "the framework's LV2 host loses them itself: it fills the port buffers only while it processes, "
+                        "and its prepareToPlay saves those buffers and restores them into a new instance";
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    const std::map<juce::String, juce::String> written { { "Decay", "4.5" }, { "Mix", "40" }, { "Shimmer", "50" } };
+    for (auto* hosted : plugin->getParameters())
+        if (const auto it = written.find (hosted->getName (100)); it != written.end())
+            hosted->setValueNotifyingHost (hosted->getValueForText (it->second));
+
+    JuceAutomationHost host (std::move (plugin), juce::String (GetParam().name) == "VST3");
+    host.run (0.1);
+    host.pause (0.3); // the mode timer's turn
+    auto values = host.pluginValues();
+    EXPECT_NEAR (values["decay"], 4.5f, 1e-3f);
+    EXPECT_NEAR (values["mix"], 40.0f, 1e-3f);
+    EXPECT_NEAR (values["shimmer"], 50.0f, 1e-3f);
+}
 #endif
 
 INSTANTIATE_TEST_SUITE_P (Formats, Host, testing::ValuesIn (formats), [] (const auto& test) { return std::string (test.param.name); });
