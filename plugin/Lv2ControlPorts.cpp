@@ -123,10 +123,15 @@ void Lv2ControlPorts::forwardToParameters (uint32_t numSamples) noexcept
         if (port.data == nullptr)
             continue;
 
-        // What the editor wrote reaches the port after it was noted here.
-        const float byUi = port.reportedByUi.exchange (std::numeric_limits<float>::quiet_NaN());
-        if (std::isfinite (byUi))
-            port.reported.add (byUi);
+        // What the editor wrote reaches the port after it was noted here. (Read first, and taken
+        // only when there is something: an exchange on every port in every run costs more than
+        // the rest of this loop.)
+        if (std::isfinite (port.reportedByUi.load (std::memory_order_relaxed)))
+        {
+            const float byUi = port.reportedByUi.exchange (std::numeric_limits<float>::quiet_NaN());
+            if (std::isfinite (byUi))
+                port.reported.add (byUi);
+        }
 
         const float value = *port.data;
         const bool changed = ! sameBits (value, port.lastSeen);
