@@ -27,7 +27,7 @@ namespace
         return {};
     }
 
-    // Reads the XSETTINGS list (freedesktop.org's XSETTINGS specification): a byte-order byte and
+    // Reads the XSETTINGS list, as the settings manager writes it: a byte-order byte and
     // three unused, a serial and the number of settings (CARD32 each), then per setting a type
     // byte (0 integer, 1 string, 2 colour), an unused byte, the name's length (CARD16), the name
     // padded to 4 bytes, the serial of its last change (CARD32) and the value: an INT32, a CARD32

@@ -10,7 +10,7 @@
 
 namespace
 {
-// An _XSETTINGS_SETTINGS property written as the XSETTINGS specification lays it out.
+// An _XSETTINGS_SETTINGS property, byte for byte as a settings manager writes it.
 class XSettingsBlob
 {
 public:
