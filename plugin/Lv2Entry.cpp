@@ -83,15 +83,9 @@ namespace
         instance->notifyPort = lv2::frameworkPortIndex (processor, lv2::FrameworkPort::atomOut);
         auto* reverb = dynamic_cast<ReverbProcessor*> (&processor);
         jassert (reverb != nullptr);
-        {
-            // The mode timer already runs on the framework's message thread, and the framework
-            // walks the processor's listeners there without their lock: the ports join them
-            // while that thread is held.
-            const juce::MessageManagerLock messageThreadHeld;
-            instance->ports = std::make_unique<Lv2ControlPorts> (processor, instance->firstParameterPort, rate, *map,
-                                                                 [reverb] { reverb->beginSettingAllParameters(); },
-                                                                 [reverb] { reverb->endSettingAllParameters(); });
-        }
+        instance->ports = std::make_unique<Lv2ControlPorts> (processor, instance->firstParameterPort, rate, *map,
+                                                             [reverb] { reverb->beginSettingAllParameters(); },
+                                                             [reverb] { reverb->endSettingAllParameters(); });
 
         // As large as the host's buffer must be.
         instance->frameworkNotify.assign (lv2::messageBufferBytes ((size_t) processor.getParameters().size()) / sizeof (uint64_t), 0);
