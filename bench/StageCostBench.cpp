@@ -43,7 +43,11 @@ struct ReverbProcessorStages
 
     void width()
     {
-        p.width.next (p.widths.data(), piece);
+        // The smoothing alone (its state in a local, as the block keeps it), then mid/side.
+        auto smoother = p.width;
+        for (size_t k = 0; k < (size_t) piece; ++k)
+            p.widths[k] = smoother.next();
+        p.width = smoother;
         for (size_t k = 0; k < (size_t) piece; ++k)
         {
             const float mid = (p.wetLeft[k] + p.wetRight[k]) * 0.5f;
@@ -53,8 +57,21 @@ struct ReverbProcessorStages
         }
     }
 
-    void ducker() { p.ducker.process (p.keys.data(), p.duckGains.data(), piece); }
-    void mix() { p.mix.next (p.mixGains.data(), piece); }
+    void ducker()
+    {
+        auto duck = p.ducker;
+        for (size_t k = 0; k < (size_t) piece; ++k)
+            p.duckGains[k] = duck.process (p.keys[k]);
+        p.ducker = duck;
+    }
+
+    void mix()
+    {
+        auto gains = p.mix;
+        for (size_t k = 0; k < (size_t) piece; ++k)
+            p.mixGains[k] = gains.next();
+        p.mix = gains;
+    }
 
     // The block's first pass over a piece after the reverb: the pipeline with the ducker's, the
     // mix's and the width's recursions riding along, and the width's mid/side.

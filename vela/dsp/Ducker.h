@@ -39,16 +39,6 @@ public:
         return { std::clamp (decaySeconds * 200.0f, 120.0f, 1200.0f), (int) (0.2 * sampleRate) };
     }
 
-    /** n samples: the gain for each key, exactly as process() one by one; the state stays in
-        registers along the piece. */
-    void process (const float* keys, float* gains, int n) noexcept
-    {
-        Ducker local = *this;
-        for (int i = 0; i < n; ++i)
-            gains[i] = local.process (keys[i]);
-        *this = local;
-    }
-
     /** One sample; key = the larger absolute value of the dry input's channels. Returns the gain. */
     float process (float key) noexcept
     {

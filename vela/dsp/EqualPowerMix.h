@@ -30,16 +30,6 @@ public:
         outTarget = outGain;
     }
 
-    /** n samples of gains, exactly as next() one by one; the smoothing stays in registers along
-        the piece. */
-    void next (Gains* gains, int n) noexcept
-    {
-        EqualPowerMix local = *this;
-        for (int i = 0; i < n; ++i)
-            gains[i] = local.next();
-        *this = local;
-    }
-
     /** Advances the smoothing by one sample and returns the gains for it. */
     Gains next() noexcept
     {

@@ -24,15 +24,6 @@ public:
 
     void setTarget (float value) noexcept { target = value; }
 
-    /** The values for the next n samples, exactly as next() one by one. */
-    void next (float* values, int n) noexcept
-    {
-        OnePoleSmoother local = *this;
-        for (int i = 0; i < n; ++i)
-            values[i] = local.next();
-        *this = local;
-    }
-
     /** The value for the next sample. */
     float next() noexcept
     {
