@@ -114,7 +114,7 @@ done
 [ "${#ports[@]}" -eq 2 ] || { cat "$work/bypass.log"; echo "no LV2 track outputs"; exit 1; }
 jack_rec -f "$work/bypass.wav" -d 6 -b 32 "${ports[@]}" > "$work/jack_rec.log" 2>&1
 wait "$lua_pid" || { cat "$work/bypass.log"; exit 1; }
-python3 - "$work/bypass.wav" <<'EOF'
+(python3 - "$work/bypass.wav" <<'EOF'
 import array, math, sys, wave
 w = wave.open(sys.argv[1])
 rate, channels = w.getframerate(), w.getnchannels()
@@ -129,6 +129,7 @@ def peak_db(start, end):
 print(f"bypass  the tail before the press (0.35-0.45 s): {peak_db(0.35, 0.45)}; under the bypass (0.8-1.4 s): "
       f"{peak_db(0.8, 1.4)}; after the release (1.55-1.65 s): {peak_db(1.55, 1.65)}")
 EOF
+) | tee "$work/bypass.txt"
 echo
 
 echo "Factory presets in Ardour's preset lists (Cathedral: Hall, size 100, decay 6.5, pre 60, damp 60, high 7000, mix 30)"
@@ -148,3 +149,17 @@ print(f"ardour7-export: {w.getnframes() / rate:.2f} s, {channels} channels, {rat
 for start, end in ((0, 0.3), (0.3, 0.8), (0.8, 1.3), (1.3, 2.0)):
     print(f"  peak {start:.1f}-{end:.1f} s: {peak_db(start, end):6.1f} dBFS")
 EOF
+
+# What must hold, from the lines above.
+failed=0
+expect() { # expect FILE PATTERN WHAT
+    grep -qE "$2" "$work/$1" || { echo "FAILED: $3"; failed=1; }
+}
+expect create.log '^mode +LV2 +mode=3 +size=80 +decay=8 +pre=0 +damp=0 +high=16000 ' "choosing Cloud through Ardour shows Cloud's presets in Ardour's LV2 controls"
+expect create.log '^echo +LV2 +mode=3 +size=80 ' "size 50, then 80 again, lands in the LV2"
+expect reopen.log '^reopen +LV2 +mode=3 +size=80 +decay=8 ' "the reopened session shows the saved values"
+expect reopen-inactive.log '^active +LV2 .* decay=5 .* mix=40$' "edits on an inactive track are kept after reopening and activating"
+expect bypass.txt 'after the release \(1\.55-1\.65 s\): (silence|-([6-9][0-9]|1[0-9][0-9])\.[0-9] dBFS)' "no old tail comes back when Ardour's bypass is released"
+expect presets.log '^preset +LV2 +mode=2 +size=100 +decay=6\.5 +pre=60 +damp=60 +high=7000 +mix=30$' "the LV2 preset Cathedral loads from Ardour's list"
+[ "$failed" -eq 0 ] && echo "All the checks above hold."
+exit "$failed"
